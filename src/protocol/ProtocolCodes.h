@@ -2,7 +2,8 @@
 
 // The protocol codes of the chat server. The same code names a request and
 // the server's answer or broadcast about it.
-enum TProtocolCode : int {
+enum TProtocolCode : int
+{
     PC_Heartbeat = 10000,
     PC_Connect = 10001,
     PC_CreateRoom = 10002,

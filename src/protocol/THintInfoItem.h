@@ -4,5 +4,4 @@
 
 // A system line in a room: a notice, a user joining or leaving.
 struct THintInfoItem : TBaseInfoItem
-{
-};
+{};

@@ -1,4 +1,10 @@
 #pragma once
 
 // Kind of archived message.
-enum THistoryType { HT_PubMes, HT_AloneMes, HT_ZhiLin, HT_ImMes };
+enum THistoryType
+{
+    HT_PubMes,
+    HT_AloneMes,
+    HT_ZhiLin,
+    HT_ImMes
+};

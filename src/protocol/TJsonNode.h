@@ -7,7 +7,16 @@
 // source text and unescaped only when read.
 struct TJsonNode
 {
-    enum Kind : quint8 { Null, Bool, Integer, Real, String, Array, Object };
+    enum Kind : quint8
+    {
+        Null,
+        Bool,
+        Integer,
+        Real,
+        String,
+        Array,
+        Object
+    };
 
     Kind kind = Null;
     bool escaped = false;    // the string span holds escape sequences

@@ -137,3 +137,8 @@ TJsonObject TJsonArray::Object(qsizetype index) const
         return TJsonObject();
     return TJsonObject(FSource, &FNode->children[size_t(index)]);
 }
+
+TJsonArray TJsonObject::Array(const char* name) const
+{
+    return Array(QLatin1String(name));
+}

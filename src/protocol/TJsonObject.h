@@ -28,6 +28,7 @@ public:
     double Number(const char* name) const { return Number(QLatin1String(name)); }
     bool Bool(const char* name) const { return Bool(QLatin1String(name)); }
     bool Has(const char* name) const { return Has(QLatin1String(name)); }
+    TJsonArray Array(const char* name) const;
 
 private:
     const TJsonNode* Find(QLatin1String name) const;

@@ -1,4 +1,9 @@
 #pragma once
 
 // What an upload is for.
-enum TUploadType { UT_RoomImg, UT_ImImg, UT_ShareFile };
+enum TUploadType
+{
+    UT_RoomImg,
+    UT_ImImg,
+    UT_ShareFile
+};

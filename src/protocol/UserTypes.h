@@ -3,7 +3,8 @@
 #include <QString>
 
 // User-type codes of the service.
-enum TUserTypeCode : int {
+enum TUserTypeCode : int
+{
     UserTypeCustomer = 1,
     UserTypeExpert = 2,
     UserTypeStaff = 3,

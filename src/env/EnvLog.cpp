@@ -1,0 +1,3 @@
+#include "EnvLog.h"
+
+Q_LOGGING_CATEGORY(lcEnv, "kv.env", QtWarningMsg)
