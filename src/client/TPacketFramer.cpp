@@ -1,35 +1,31 @@
 #include "TPacketFramer.h"
 
+#include <cstring>
+
 bool TPacketFramer::Feed(QByteArrayView bytes, QByteArrayList& packets)
 {
+    const char* const data = bytes.data();
+    const qsizetype size = bytes.size();
     qsizetype start = 0;
-    for (;;) {
-        const qsizetype end = bytes.indexOf('\0', start);
-        if (end < 0)
+    while (start < size) {
+        const void* zero = std::memchr(data + start, 0, size_t(size - start));
+        const qsizetype end = zero ? static_cast<const char*>(zero) - data : size;
+        if (FPending.size() + (end - start) > FMaxPacketSize) {
+            FPending = QByteArray();
+            return false;
+        }
+        if (!zero) {
+            FPending.append(data + start, end - start);
             break;
+        }
         if (FPending.isEmpty()) {
-            if (end - start > FMaxPacketSize) {
-                FPending = QByteArray();
-                return false;
-            }
-            packets.append(bytes.mid(start, end - start).toByteArray());
+            packets.append(QByteArray(data + start, end - start));
         } else {
-            if (FPending.size() + (end - start) > FMaxPacketSize) {
-                FPending = QByteArray();
-                return false;
-            }
-            FPending.append(bytes.mid(start, end - start));
+            FPending.append(data + start, end - start);
             packets.append(std::move(FPending));
             FPending = QByteArray();
         }
         start = end + 1;
-    }
-    if (start < bytes.size()) {
-        if (FPending.size() + (bytes.size() - start) > FMaxPacketSize) {
-            FPending = QByteArray();
-            return false;
-        }
-        FPending.append(bytes.mid(start));
     }
     return true;
 }
