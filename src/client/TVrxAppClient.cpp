@@ -84,10 +84,11 @@ void TVrxAppClient::Send(int code, const TJsonWriter& inner)
 
 void TVrxAppClient::SendHeartbeat()
 {
-    Send(PC_Heartbeat, TJsonWriter()
-                           .AddText("deptid", MeInfo.Deptid)
-                           .AddText("userid", MeInfo.UserId)
-                           .AddText("datetime", Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    Send(PC_Heartbeat,
+         TJsonWriter()
+             .AddText("deptid", MeInfo.Deptid)
+             .AddText("userid", MeInfo.UserId)
+             .AddText("datetime", Now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
 }
 
 void TVrxAppClient::HeartbeatTimerTick()

@@ -207,7 +207,9 @@ private:
         copy(std::forward<Args>(args)...);
     }
 
-    QDateTime Now() const { return FClock ? FClock() : QDateTime::currentDateTime(); }
+    // UTC by default: it is compared, never shown, and reading the local zone for
+    // every packet costs more than the rest of the packet's handling.
+    QDateTime Now() const { return FClock ? FClock() : QDateTime::currentDateTimeUtc(); }
     void Send(int code, const TJsonWriter& inner);
     void Dispatch(int code, const QString& data);
 

@@ -246,13 +246,14 @@ QString TJsonReader::Unescape(QStringView span)
 {
     QString out;
     out.reserve(span.size());
-    for (qsizetype i = 0; i < span.size(); ++i) {
-        const char16_t c = span[i].unicode();
-        if (c != u'\\' || i + 1 >= span.size()) {
-            out += QChar(c);
+    const QChar* const data = span.data();
+    const qsizetype size = span.size();
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i].unicode() != u'\\' || i + 1 >= size)
             continue;
-        }
-        const char16_t e = span[++i].unicode();
+        out.append(data + runStart, i - runStart);
+        const char16_t e = data[++i].unicode();
         switch (e) {
         case u'b':
             out += QChar(u'\b');
@@ -270,10 +271,10 @@ QString TJsonReader::Unescape(QStringView span)
             out += QChar(u'\t');
             break;
         case u'u':
-            if (i + 4 < span.size()) {
+            if (i + 4 < size) {
                 char16_t code = 0;
                 for (int k = 1; k <= 4; ++k)
-                    code = char16_t(code * 16 + HexValue(span[i + k].unicode()));
+                    code = char16_t(code * 16 + HexValue(data[i + k].unicode()));
                 out += QChar(code);
                 i += 4;
             }
@@ -282,6 +283,8 @@ QString TJsonReader::Unescape(QStringView span)
             out += QChar(e);
             break;
         }
+        runStart = i + 1;
     }
+    out.append(data + runStart, size - runStart);
     return out;
 }
