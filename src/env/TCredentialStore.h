@@ -7,7 +7,8 @@
 class TCredentialStore
 {
 public:
-    enum class TStatus {
+    enum class TStatus
+    {
         Ok,
         NotFound,
         NoStore, // no keyring service is running or reachable

@@ -23,7 +23,12 @@ struct TRawFile
 
 struct TParsedLine
 {
-    enum TKind { Other, Section, Entry };
+    enum TKind
+    {
+        Other,
+        Section,
+        Entry
+    };
     TKind Kind = Other;
     QString Name;
     QString Value;
@@ -82,7 +87,8 @@ TParsedLine Parse(QByteArray line, bool first, AnsiCodec& codec)
     parsed.Name = text.left(equals).trimmed();
     parsed.Value = text.mid(equals + 1).trimmed();
     // Windows drops one pair of quotes around a value.
-    if (parsed.Value.size() >= 2 && IsQuote(parsed.Value.front()) && parsed.Value.back() == parsed.Value.front())
+    if (parsed.Value.size() >= 2 && IsQuote(parsed.Value.front()) &&
+        parsed.Value.back() == parsed.Value.front())
         parsed.Value = parsed.Value.mid(1, parsed.Value.size() - 2);
     return parsed;
 }
@@ -157,9 +163,9 @@ std::optional<int> ParseInteger(const QString& text)
 
 } // namespace
 
-TIniFile::TIniFile(const QString& fileName, const QString& codePage) : FFileName(fileName), FCodePage(codePage)
-{
-}
+TIniFile::TIniFile(const QString& fileName, const QString& codePage)
+    : FFileName(fileName), FCodePage(codePage)
+{}
 
 QString TIniFile::ReadString(const QString& Section, const QString& Ident, const QString& Default) const
 {
@@ -188,8 +194,9 @@ bool TIniFile::WriteString(const QString& Section, const QString& Ident, const Q
     const QString ident = Ident.trimmed();
     AnsiCodec codec(FCodePage);
     if (section.isEmpty() || ident.isEmpty() || HasLineBreakOrNul(section) || HasLineBreakOrNul(ident) ||
-        HasLineBreakOrNul(Value) || section.contains(u']') || ident.contains(u'=') || ident.startsWith(u'[') ||
-        !Representable(section, codec) || !Representable(ident, codec) || !Representable(Value, codec)) {
+        HasLineBreakOrNul(Value) || section.contains(u']') || ident.contains(u'=') ||
+        ident.startsWith(u'[') || !Representable(section, codec) || !Representable(ident, codec) ||
+        !Representable(Value, codec)) {
         qCInfo(lcEnv) << "refused to write" << section << ident << "to" << FFileName;
         return false;
     }

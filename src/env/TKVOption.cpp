@@ -10,9 +10,7 @@ const QString HostKey = QStringLiteral("Host");
 
 } // namespace
 
-TKVOption::TKVOption(const TPathInfo& Paths) : FPaths(Paths)
-{
-}
+TKVOption::TKVOption(const TPathInfo& Paths) : FPaths(Paths) {}
 
 QString TKVOption::Host() const
 {
@@ -32,8 +30,8 @@ QString TKVOption::WebHost() const
 QString TKVOption::CodePage() const
 {
     // The setting itself is plain ASCII, so reading it needs no configured code page.
-    const QString setting =
-        TIniFile(FPaths.ConfigFile()).ReadString(Server, QStringLiteral("CodePage"), AnsiCodec::DefaultCodePage());
+    const QString setting = TIniFile(FPaths.ConfigFile())
+                                .ReadString(Server, QStringLiteral("CodePage"), AnsiCodec::DefaultCodePage());
     const QString name = AnsiCodec::EncodingNameFor(setting);
     return name.isEmpty() ? AnsiCodec::DefaultCodePage() : name;
 }

@@ -10,9 +10,7 @@ const QString TradeParam = QStringLiteral("TradeParam");
 
 } // namespace
 
-TLocalOptions::TLocalOptions(const TPathInfo& Paths) : FPaths(Paths)
-{
-}
+TLocalOptions::TLocalOptions(const TPathInfo& Paths) : FPaths(Paths) {}
 
 TIniFile TLocalOptions::File() const
 {
