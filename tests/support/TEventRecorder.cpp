@@ -1,5 +1,7 @@
 #include "TEventRecorder.h"
 
+#include <QtTest>
+
 namespace {
 
 QString Line(std::initializer_list<QString> parts)
@@ -151,4 +153,20 @@ TEventRecorder::TEventRecorder(TVrxAppClient& c)
     c.SetOnMusicPlay([&e](const TMusicItem& m) { e << Music("MusicPlay", m); });
     c.SetOnMusicPositon([&e](const TMusicItem& m) { e << Music("MusicPositon", m); });
     c.SetOnGetSeconds([&e](const QString& sec) { e << Line({QStringLiteral("GetSeconds"), sec}); });
+}
+
+QStringList TEventRecorder::Matching(const QString& prefix) const
+{
+    QStringList found;
+    for (const QString& line : Events)
+        if (line.startsWith(prefix))
+            found.append(line);
+    return found;
+}
+
+QString TEventRecorder::WaitFor(const QString& prefix, int timeoutMs) const
+{
+    (void)QTest::qWaitFor([this, &prefix] { return !Matching(prefix).isEmpty(); }, timeoutMs);
+    const QStringList found = Matching(prefix);
+    return found.isEmpty() ? QString() : found.first();
 }

@@ -1,0 +1,172 @@
+#include "TServerConnection.h"
+
+#include <QHostAddress>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qsizetype ReadChunk = 64 * 1024;
+// Reads per notification before other connections get their turn.
+constexpr int ReadsPerTurn = 4;
+constexpr int MaxIoVectors = 256;
+
+QString PeerOf(int fd)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return QString();
+    QHostAddress host(reinterpret_cast<sockaddr*>(&address));
+    return host.toString();
+}
+
+} // namespace
+
+TServerConnection::TServerConnection(qintptr descriptor, quint64 id, qsizetype maxPacketBytes,
+                                     qsizetype maxQueuedBytes)
+    : FDescriptor(int(descriptor)), FId(id), FFramer(maxPacketBytes), FMaxQueuedBytes(maxQueuedBytes)
+{
+    fcntl(FDescriptor, F_SETFL, fcntl(FDescriptor, F_GETFL) | O_NONBLOCK);
+    const int one = 1;
+    setsockopt(FDescriptor, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    FPeer = PeerOf(FDescriptor);
+    FReadNotifier = std::make_unique<QSocketNotifier>(FDescriptor, QSocketNotifier::Read);
+    QObject::connect(FReadNotifier.get(), &QSocketNotifier::activated, [this] { ReadAvailable(); });
+    FWriteNotifier = std::make_unique<QSocketNotifier>(FDescriptor, QSocketNotifier::Write);
+    FWriteNotifier->setEnabled(false);
+    QObject::connect(FWriteNotifier.get(), &QSocketNotifier::activated, [this] { Flush(); });
+}
+
+TServerConnection::~TServerConnection()
+{
+    FOnClose = nullptr;
+    Close();
+}
+
+void TServerConnection::SetHandlers(TPacketHandler onPacket, TCloseHandler onClose)
+{
+    FOnPacket = std::move(onPacket);
+    FOnClose = std::move(onClose);
+}
+
+void TServerConnection::ReadAvailable()
+{
+    char buffer[ReadChunk];
+    for (int turn = 0; turn < ReadsPerTurn && IsOpen(); ++turn) {
+        const ssize_t got = ::read(FDescriptor, buffer, sizeof(buffer));
+        if (got == 0) {
+            Close();
+            return;
+        }
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                Close();
+            return;
+        }
+        QByteArrayList packets;
+        const bool fits = FFramer.Feed(QByteArrayView(buffer, got), packets);
+        for (const QByteArray& packet : packets) {
+            if (!IsOpen() || FCloseAfterFlush)
+                return;
+            if (FOnPacket)
+                FOnPacket(*this, packet);
+        }
+        if (!fits) {
+            // A packet without its end inside the cap: the peer is not speaking our protocol.
+            Close();
+            return;
+        }
+        if (got < qsizetype(sizeof(buffer)))
+            return;
+    }
+}
+
+bool TServerConnection::Queue(const QByteArray& packet)
+{
+    if (!IsOpen() || FCloseAfterFlush)
+        return false;
+    if (FQueuedBytes + packet.size() > FMaxQueuedBytes) {
+        Close();
+        return false;
+    }
+    FOutput.push_back(packet);
+    FQueuedBytes += packet.size();
+    return true;
+}
+
+void TServerConnection::Flush()
+{
+    while (IsOpen() && !FOutput.empty()) {
+        iovec vectors[MaxIoVectors];
+        int count = 0;
+        for (auto it = FOutput.begin(); it != FOutput.end() && count < MaxIoVectors; ++it, ++count) {
+            const qsizetype skip = count == 0 ? FFirstOffset : 0;
+            vectors[count].iov_base = const_cast<char*>(it->constData() + skip);
+            vectors[count].iov_len = size_t(it->size() - skip);
+        }
+        const ssize_t written = ::writev(FDescriptor, vectors, count);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                FWriteNotifier->setEnabled(true);
+                return;
+            }
+            Close();
+            return;
+        }
+        FQueuedBytes -= written;
+        qsizetype left = written;
+        while (left > 0 && !FOutput.empty()) {
+            const qsizetype rest = FOutput.front().size() - FFirstOffset;
+            if (left < rest) {
+                FFirstOffset += left;
+                left = 0;
+            } else {
+                left -= rest;
+                FOutput.pop_front();
+                FFirstOffset = 0;
+            }
+        }
+    }
+    if (FWriteNotifier)
+        FWriteNotifier->setEnabled(false);
+    if (FCloseAfterFlush && FOutput.empty())
+        Close();
+}
+
+void TServerConnection::CloseAfterFlush()
+{
+    FCloseAfterFlush = true;
+    Flush();
+}
+
+void TServerConnection::Close()
+{
+    if (FDescriptor < 0)
+        return;
+    // We may be inside one of these notifiers' own signals.
+    FReadNotifier->setEnabled(false);
+    FWriteNotifier->setEnabled(false);
+    FReadNotifier.release()->deleteLater();
+    FWriteNotifier.release()->deleteLater();
+    ::close(FDescriptor);
+    FDescriptor = -1;
+    FOutput.clear();
+    FQueuedBytes = 0;
+    FFramer.Clear();
+    if (FOnClose) {
+        TCloseHandler handler = std::move(FOnClose);
+        handler(*this);
+    }
+}

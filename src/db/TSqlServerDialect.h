@@ -1,0 +1,14 @@
+#pragma once
+
+#include "TSqlDialect.h"
+
+class TSqlServerDialect : public TSqlDialect
+{
+public:
+    TDbEngine Engine() const override { return TDbEngine::SqlServer; }
+    QString Limit(const QString& selectWithoutLimit, int rows) const override;
+    QString Now() const override;
+    QString LastInsertIdQuery(const QString& table) const override;
+    QString GoodsOverlap(const QString& column, const QString& parameter) const override;
+    QVariant DateTimeValue(const QDateTime& value) const override;
+};

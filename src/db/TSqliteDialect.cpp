@@ -1,0 +1,29 @@
+#include "TSqliteDialect.h"
+
+#include <QDateTime>
+
+QString TSqliteDialect::Limit(const QString& selectWithoutLimit, int rows) const
+{
+    return Trimmed(selectWithoutLimit) + QStringLiteral(" LIMIT %1").arg(qMax(rows, 0));
+}
+
+QString TSqliteDialect::Now() const
+{
+    return QStringLiteral("datetime('now', 'localtime')");
+}
+
+QString TSqliteDialect::LastInsertIdQuery(const QString&) const
+{
+    return QStringLiteral("SELECT last_insert_rowid()");
+}
+
+QString TSqliteDialect::GoodsOverlap(const QString& column, const QString& parameter) const
+{
+    // Scalar here: the number of shared codes.
+    return QStringLiteral("ufn_GetTradeGoods(%1, %2) > 0").arg(column, parameter);
+}
+
+QVariant TSqliteDialect::DateTimeValue(const QDateTime& value) const
+{
+    return IsoText(value);
+}
