@@ -225,7 +225,9 @@ void TChatServer::Logout(TServerConnection& c)
 
 bool TChatServer::CanReach(const TSession& from, const QString& toUser) const
 {
-    if (from.Account.IsStaffOrAdmin() || from.Friends.contains(toUser.toLower()))
+    // Staff see their whole department, administrators everyone: both are in
+    // the friend set, so the set alone decides.
+    if (from.Account.IsAdmin() || from.Friends.contains(toUser.toLower()))
         return true;
     // Answering someone who sees us is allowed too.
     const TServerConnection* target = OnlineConnection(toUser);
