@@ -116,8 +116,11 @@ QString Braced(const QString& value)
 bool PrepareSqlite(QSqlDatabase& db, QString* error)
 {
     QSqlQuery query(db);
+    // With a WAL journal, NORMAL syncs at checkpoints only: a crash of the
+    // program loses nothing, a power cut at most the last transactions.
     for (const QLatin1String pragma :
-         {QLatin1String("PRAGMA foreign_keys = ON"), QLatin1String("PRAGMA journal_mode = WAL")}) {
+         {QLatin1String("PRAGMA foreign_keys = ON"), QLatin1String("PRAGMA journal_mode = WAL"),
+          QLatin1String("PRAGMA synchronous = NORMAL")}) {
         if (!query.exec(pragma)) {
             SetError(error, query.lastError().text());
             return false;
