@@ -331,13 +331,34 @@ bool TServerStore::AddRoomVisit(int roomId)
 
 bool TServerStore::SaveHistory(const THistoryRecord& m)
 {
-    return Run(QStringLiteral(
-                   "insert into t_chatmsg (RoomID, Kind, FromUser, FromUserType, FromNickName, FromIBTeach, "
-                   "ToUser, IsAlone, Content, Font, ImgData, HideStr, Flag, CreateDate) "
-                   "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {m.RoomID, m.Kind, m.FromUser, m.FromUserType, m.FromNickName, Flag(m.FromIBTeach), m.ToUser,
-                Flag(m.IsAlone), m.Content, m.Font, m.ImgData, m.HideStr, m.Flag, DateValue(m.CreateDate)})
-        .isActive();
+    // Every room message passes here: the statement is prepared once.
+    if (!FSaveHistory) {
+        FSaveHistory = std::make_unique<QSqlQuery>(FDb);
+        if (!FSaveHistory->prepare(
+                QStringLiteral("insert into t_chatmsg (RoomID, Kind, FromUser, FromUserType, FromNickName, "
+                               "FromIBTeach, ToUser, "
+                               "IsAlone, Content, Font, ImgData, HideStr, Flag, CreateDate) "
+                               "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"))) {
+            qCWarning(lcStore) << "prepare failed:" << FSaveHistory->lastError().text();
+            FSaveHistory.reset();
+            return false;
+        }
+    }
+    const QVariantList values{m.RoomID,       m.Kind,
+                              m.FromUser,     m.FromUserType,
+                              m.FromNickName, Flag(m.FromIBTeach),
+                              m.ToUser,       Flag(m.IsAlone),
+                              m.Content,      m.Font,
+                              m.ImgData,      m.HideStr,
+                              m.Flag,         DateValue(m.CreateDate)};
+    for (int i = 0; i < values.size(); ++i)
+        FSaveHistory->bindValue(i, values[i]);
+    if (!FSaveHistory->exec()) {
+        qCWarning(lcStore) << "statement failed:" << FSaveHistory->lastError().text();
+        return false;
+    }
+    FSaveHistory->finish();
+    return true;
 }
 
 QList<THistoryRecord> TServerStore::RoomHistory(int roomId, int count)

@@ -6,13 +6,13 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStringList>
 
 #include <memory>
 #include <optional>
 
 class TSqlDialect;
-class QSqlQuery;
 
 // A friend-list entry: an account a user sees.
 struct TFriendRecord
@@ -134,4 +134,5 @@ private:
 
     QSqlDatabase FDb;
     std::unique_ptr<TSqlDialect> FDialect;
+    std::unique_ptr<QSqlQuery> FSaveHistory;
 };
