@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -58,6 +59,7 @@ private:
 
     // --- accounts and presence (TChatServerLogin.cpp) ---
     void HandleLogin(TServerConnection& c, const TJsonObject& o, int version);
+    void CompleteLogin(TServerConnection& c, const std::optional<TAccount>& account, bool passwordOk);
     void SendLoginAnswer(TServerConnection& c, const QString& friendList);
     QString FriendListJson(TSession& session);
     void HandleFriendList(TServerConnection& c);

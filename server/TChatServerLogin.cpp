@@ -7,7 +7,9 @@
 #include "TPasswordHash.h"
 
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QLoggingCategory>
+#include <QtConcurrent>
 
 Q_DECLARE_LOGGING_CATEGORY(lcServer)
 
@@ -36,15 +38,33 @@ QString RoleOf(const TAccount& account)
 
 void TChatServer::HandleLogin(TServerConnection& c, const TJsonObject& o, int version)
 {
-    auto refuse = [this, &c](int error) { Send(c, PC_Login, TJsonWriter().AddInt("errorid", error)); };
     if (version < ProtocolVersion) {
-        refuse(LoginTooOld);
+        Send(c, PC_Login, TJsonWriter().AddInt("errorid", LoginTooOld));
         return;
     }
     const QString userId = o.Text("userid").trimmed();
     const QString password = o.Text("userpwd");
-    const std::optional<TAccount> account = userId.isEmpty() ? std::nullopt : FStore.FindAccount(userId);
-    if (!account || !TPasswordHash::Verify(password, account->PasswordHash)) {
+    std::optional<TAccount> account = userId.isEmpty() ? std::nullopt : FStore.FindAccount(userId);
+    // An unknown account costs as much as a known one, so timing tells nothing.
+    static const QString unknownAccountHash = TPasswordHash::Hash(QStringLiteral("no such account"));
+    const QString stored = account ? account->PasswordHash : unknownAccountHash;
+    // The key derivation takes tens of milliseconds by design: it runs on the
+    // thread pool so that the rooms keep talking meanwhile.
+    auto* watcher = new QFutureWatcher<bool>(this);
+    std::weak_ptr<TServerConnection> weak = Shared(c);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, weak, account] {
+        watcher->deleteLater();
+        if (const TConnectionPtr connection = weak.lock(); connection && connection->IsOpen())
+            CompleteLogin(*connection, account, watcher->result());
+    });
+    watcher->setFuture(
+        QtConcurrent::run([password, stored] { return TPasswordHash::Verify(password, stored); }));
+}
+
+void TChatServer::CompleteLogin(TServerConnection& c, const std::optional<TAccount>& account, bool passwordOk)
+{
+    auto refuse = [this, &c](int error) { Send(c, PC_Login, TJsonWriter().AddInt("errorid", error)); };
+    if (!account || !passwordOk) {
         refuse(LoginRefused);
         return;
     }
