@@ -101,7 +101,7 @@ private:
     void HandleGetCmdCms(TServerConnection& c, const TJsonObject& o);
     void SendInstructionByPhone(TServerConnection& c, const QString& content);
     void RelayPhoneReplies();
-    void WriteHistory(TJsonWriter& w, const THistoryRecord& item, const QString& deptId);
+    void WriteRoomItem(TJsonWriter& w, const THistoryRecord& item, const QString& deptId, bool isHistory);
 
     // --- files, music, account (TChatServerFiles.cpp) ---
     void HandleFileList(TServerConnection& c, const TJsonObject& o);

@@ -24,11 +24,6 @@ enum TLoginError
     LoginBarred = 6
 };
 
-QString NowText()
-{
-    return TServerStore::DateText(QDateTime::currentDateTime());
-}
-
 QString RoleOf(const TAccount& account)
 {
     return account.IBTeach ? QStringLiteral("VIP会员") : QStringLiteral("普通会员");
@@ -147,7 +142,7 @@ void TChatServer::SendLoginAnswer(TServerConnection& c, const QString& friendLis
         .AddText("futuresurl", FConfig.FuturesUrl)
         .AddText("globalurl", FConfig.GlobalUrl)
         .AddText("waihuiurl", FConfig.WaihuiUrl)
-        .AddText("systime", NowText())
+        .AddText("systime", TServerStore::NowText())
         .AddText("ftphost", FConfig.FtpHost)
         .AddInt("ftpport", FConfig.FtpPort)
         .AddText("ftpuser", FConfig.FtpUser)

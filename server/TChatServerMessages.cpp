@@ -20,11 +20,6 @@ enum TNoticeType
     SystemNotification = 99
 };
 
-QString NowText()
-{
-    return TServerStore::DateText(QDateTime::currentDateTime());
-}
-
 // Phone numbers as people type them: digits, an optional leading "+".
 bool IsPhoneNumber(const QString& text)
 {
@@ -40,7 +35,8 @@ QString PlainText(QString html)
 
 } // namespace
 
-void TChatServer::WriteHistory(TJsonWriter& w, const THistoryRecord& m, const QString& deptId)
+void TChatServer::WriteRoomItem(TJsonWriter& w, const THistoryRecord& m, const QString& deptId,
+                                bool isHistory)
 {
     if (m.Kind == 1) {
         w.AddInt("roomid", m.RoomID)
@@ -50,7 +46,7 @@ void TChatServer::WriteHistory(TJsonWriter& w, const THistoryRecord& m, const QS
             .AddText("content", m.Content)
             .AddText("font", m.Font)
             .AddText("hidestr", m.HideStr)
-            .AddBool("Ishistory", true)
+            .AddBool("Ishistory", isHistory)
             .AddInt("flag", m.Flag);
         return;
     }
@@ -66,7 +62,7 @@ void TChatServer::WriteHistory(TJsonWriter& w, const THistoryRecord& m, const QS
         .AddText("font", m.Font)
         .AddText("imgdata", m.ImgData)
         .AddBool("isalone", m.IsAlone)
-        .AddBool("Ishistory", true);
+        .AddBool("Ishistory", isHistory);
 }
 
 void TChatServer::HandleRoomMessage(TServerConnection& c, const TJsonObject& o)
@@ -87,7 +83,7 @@ void TChatServer::HandleRoomMessage(TServerConnection& c, const TJsonObject& o)
     m.Content = o.Text("content");
     m.Font = o.Text("font");
     m.ImgData = o.Text("imgdata");
-    m.CreateDate = NowText();
+    m.CreateDate = TServerStore::NowText();
     TServerConnection* addressee = nullptr;
     if (m.IsAlone) {
         addressee = OnlineConnection(m.ToUser);
@@ -96,19 +92,7 @@ void TChatServer::HandleRoomMessage(TServerConnection& c, const TJsonObject& o)
     }
     FStore.SaveHistory(m);
     TJsonWriter w;
-    w.AddInt("roomid", m.RoomID)
-        .AddText("deptid", room->Record.DeptID)
-        .AddText("fromuser", m.FromUser)
-        .AddText("touser", m.ToUser)
-        .AddInt("fromusertype", m.FromUserType)
-        .AddBool("fromuseribteach", m.FromIBTeach)
-        .AddText("fromnickname", m.FromNickName)
-        .AddText("createdate", m.CreateDate)
-        .AddText("content", m.Content)
-        .AddText("font", m.Font)
-        .AddText("imgdata", m.ImgData)
-        .AddBool("isalone", m.IsAlone)
-        .AddBool("Ishistory", false);
+    WriteRoomItem(w, m, room->Record.DeptID, false);
     const QByteArray packet = Packet(PC_RoomMessage, w);
     if (addressee) {
         Deliver(c, packet);
@@ -136,18 +120,10 @@ void TChatServer::HandleRoomCommand(TServerConnection& c, const TJsonObject& o)
     m.HideStr = o.Text("hidestr");
     // Rooms with a box keep their instructions for subscribers; others see them as a gift.
     m.Flag = FStore.RoomHasBox(m.RoomID) ? 1 : 0;
-    m.CreateDate = NowText();
+    m.CreateDate = TServerStore::NowText();
     FStore.SaveHistory(m);
     TJsonWriter w;
-    w.AddInt("roomid", m.RoomID)
-        .AddText("deptid", room->Record.DeptID)
-        .AddText("fromuser", m.FromUser)
-        .AddText("createdate", m.CreateDate)
-        .AddText("content", m.Content)
-        .AddText("font", m.Font)
-        .AddText("hidestr", m.HideStr)
-        .AddBool("Ishistory", false)
-        .AddInt("flag", m.Flag);
+    WriteRoomItem(w, m, room->Record.DeptID, false);
     DeliverToRoom(*room, Packet(PC_RoomCommand, w));
     if (me.Type == 2)
         SendInstructionByPhone(c, m.Content);
@@ -229,7 +205,7 @@ void TChatServer::HandleImMessage(TServerConnection& c, const TJsonObject& o)
                                                        .AddText("touser", to)
                                                        .AddInt("fromusertype", me.Type)
                                                        .AddText("fromnickname", me.OperName)
-                                                       .AddText("createdate", NowText())
+                                                       .AddText("createdate", TServerStore::NowText())
                                                        .AddText("content", o.Text("content"))
                                                        .AddText("font", o.Text("font"))
                                                        .AddText("imgdata", o.Text("imgdata")));

@@ -350,7 +350,7 @@ void TChatServer::HandleEnterRoom(TServerConnection& c, const TJsonObject& o)
 
     for (const THistoryRecord& item : FStore.RoomHistory(roomId, FConfig.HistoryCount)) {
         TJsonWriter w;
-        WriteHistory(w, item, r.DeptID);
+        WriteRoomItem(w, item, r.DeptID, true);
         Send(c, item.Kind == 1 ? PC_RoomCommand : PC_RoomMessage, w);
     }
 }

@@ -59,6 +59,18 @@ TAccount ReadAccount(const QSqlQuery& q)
     return a;
 }
 
+TFriendRecord ReadFriend(const QSqlQuery& q)
+{
+    TFriendRecord f;
+    f.OperID = Text(q, 0);
+    f.OperName = Text(q, 1);
+    f.Type = Int(q, 2);
+    f.Sex = Int(q, 3) ? 1 : 0;
+    f.DeptID = Text(q, 4);
+    f.Mobile = Text(q, 5);
+    return f;
+}
+
 TRoomRecord ReadRoom(const QSqlQuery& q)
 {
     TRoomRecord r;
@@ -249,13 +261,7 @@ QList<TFriendRecord> TServerStore::FriendsOf(const TAccount& a)
             values << a.OperID);
     QList<TFriendRecord> friends;
     while (q.next()) {
-        TFriendRecord f;
-        f.OperID = Text(q, 0);
-        f.OperName = Text(q, 1);
-        f.Type = Int(q, 2);
-        f.Sex = Int(q, 3) ? 1 : 0;
-        f.DeptID = Text(q, 4);
-        f.Mobile = Text(q, 5);
+        TFriendRecord f = ReadFriend(q);
         f.GetSms = subscribed.contains(f.OperID.toLower());
         friends.append(f);
     }
@@ -559,11 +565,7 @@ std::optional<TFriendRecord> TServerStore::AccountByMobile(const QString& mobile
             {mobile});
     if (!q.next())
         return std::nullopt;
-    TFriendRecord f;
-    f.OperID = Text(q, 0);
-    f.OperName = Text(q, 1);
-    f.Type = Int(q, 2);
-    return f;
+    return ReadFriend(q);
 }
 
 // --- account extras -------------------------------------------------------------

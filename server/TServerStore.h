@@ -77,6 +77,7 @@ public:
     // Date-times are stored as "yyyy-MM-dd HH:mm:ss" local time on every engine.
     static QString DateText(const QDateTime& time);
     static QString DateText(const QVariant& stored);
+    static QString NowText() { return DateText(QDateTime::currentDateTime()); }
 
     // Accounts, login log.
     std::optional<TAccount> FindAccount(const QString& operId);
