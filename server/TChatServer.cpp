@@ -271,6 +271,8 @@ void TChatServer::FlushAll()
         connection->ClearFlushMark();
         connection->Flush();
     }
+    // The receivers first, the archive after.
+    FStore.WritePendingHistory();
 }
 
 void TChatServer::SweepIdle()

@@ -90,7 +90,7 @@ void TChatServer::HandleRoomMessage(TServerConnection& c, const TJsonObject& o)
         if (!addressee || !IsMember(*room, *addressee))
             return; // a private message goes to someone in the room or nowhere
     }
-    FStore.SaveHistory(m);
+    FStore.QueueHistory(m);
     TJsonWriter w;
     WriteRoomItem(w, m, room->Record.DeptID, false);
     const QByteArray packet = Packet(PC_RoomMessage, w);
@@ -121,7 +121,7 @@ void TChatServer::HandleRoomCommand(TServerConnection& c, const TJsonObject& o)
     // Rooms with a box keep their instructions for subscribers; others see them as a gift.
     m.Flag = FStore.RoomHasBox(m.RoomID) ? 1 : 0;
     m.CreateDate = TServerStore::NowText();
-    FStore.SaveHistory(m);
+    FStore.QueueHistory(m);
     TJsonWriter w;
     WriteRoomItem(w, m, room->Record.DeptID, false);
     DeliverToRoom(*room, Packet(PC_RoomCommand, w));

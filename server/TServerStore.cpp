@@ -105,7 +105,10 @@ TServerStore::TServerStore(const QString& connectionName, TDbEngine engine)
     : FDb(QSqlDatabase::database(connectionName)), FDialect(TSqlDialect::For(engine))
 {}
 
-TServerStore::~TServerStore() = default;
+TServerStore::~TServerStore()
+{
+    WritePendingHistory();
+}
 
 QString TServerStore::DateText(const QDateTime& time)
 {
@@ -311,6 +314,7 @@ bool TServerStore::UpdateRoom(const TRoomRecord& r)
 
 bool TServerStore::DeleteRoom(int roomId)
 {
+    WritePendingHistory();
     Run(QStringLiteral("delete from t_chatmsg where RoomID = ?"), {roomId});
     return Run(QStringLiteral("delete from T_ChatRoom where RoomID = ?"), {roomId}).isActive();
 }
@@ -335,9 +339,17 @@ bool TServerStore::AddRoomVisit(int roomId)
         .isActive();
 }
 
-bool TServerStore::SaveHistory(const THistoryRecord& m)
+void TServerStore::QueueHistory(const THistoryRecord& item)
 {
-    // Every room message passes here: the statement is prepared once.
+    FPendingHistory.append(item);
+}
+
+bool TServerStore::WritePendingHistory()
+{
+    if (FPendingHistory.isEmpty())
+        return true;
+    // Every room message passes here: one prepared statement, one transaction
+    // for all that arrived in one turn of the event loop.
     if (!FSaveHistory) {
         FSaveHistory = std::make_unique<QSqlQuery>(FDb);
         if (!FSaveHistory->prepare(
@@ -350,25 +362,36 @@ bool TServerStore::SaveHistory(const THistoryRecord& m)
             return false;
         }
     }
-    const QVariantList values{m.RoomID,       m.Kind,
-                              m.FromUser,     m.FromUserType,
-                              m.FromNickName, Flag(m.FromIBTeach),
-                              m.ToUser,       Flag(m.IsAlone),
-                              m.Content,      m.Font,
-                              m.ImgData,      m.HideStr,
-                              m.Flag,         DateValue(m.CreateDate)};
-    for (int i = 0; i < values.size(); ++i)
-        FSaveHistory->bindValue(i, values[i]);
-    if (!FSaveHistory->exec()) {
-        qCWarning(lcStore) << "statement failed:" << FSaveHistory->lastError().text();
-        return false;
+    const bool inTransaction = FDb.transaction();
+    bool ok = true;
+    for (const THistoryRecord& m : std::as_const(FPendingHistory)) {
+        const QVariantList values{m.RoomID,       m.Kind,
+                                  m.FromUser,     m.FromUserType,
+                                  m.FromNickName, Flag(m.FromIBTeach),
+                                  m.ToUser,       Flag(m.IsAlone),
+                                  m.Content,      m.Font,
+                                  m.ImgData,      m.HideStr,
+                                  m.Flag,         DateValue(m.CreateDate)};
+        for (int i = 0; i < values.size(); ++i)
+            FSaveHistory->bindValue(i, values[i]);
+        if (!FSaveHistory->exec()) {
+            qCWarning(lcStore) << "statement failed:" << FSaveHistory->lastError().text();
+            ok = false;
+        }
     }
     FSaveHistory->finish();
-    return true;
+    if (inTransaction && !FDb.commit()) {
+        qCWarning(lcStore) << "commit failed:" << FDb.lastError().text();
+        FDb.rollback();
+        ok = false;
+    }
+    FPendingHistory.clear();
+    return ok;
 }
 
 QList<THistoryRecord> TServerStore::RoomHistory(int roomId, int count)
 {
+    WritePendingHistory();
     const QString sql = FDialect->Limit(
         QStringLiteral(
             "select Kind, RoomID, FromUser, FromUserType, FromNickName, FromIBTeach, ToUser, IsAlone, "

@@ -98,7 +98,10 @@ public:
     bool SetRoomLists(int roomId, const QString& assistants, const QString& blacklist);
     bool SetRoomNotice(int roomId, const QString& notice);
     bool AddRoomVisit(int roomId);
-    bool SaveHistory(const THistoryRecord& item);
+    // Room history is written in batches: queued now, written at the end of
+    // the event loop's turn (and before it is read).
+    void QueueHistory(const THistoryRecord& item);
+    bool WritePendingHistory();
     QList<THistoryRecord> RoomHistory(int roomId, int count);
     QString BoxEndDate(const QString& operId, int roomId, const QDateTime& now);
     bool RoomHasBox(int roomId);
@@ -136,4 +139,5 @@ private:
     QSqlDatabase FDb;
     std::unique_ptr<TSqlDialect> FDialect;
     std::unique_ptr<QSqlQuery> FSaveHistory;
+    QList<THistoryRecord> FPendingHistory;
 };
