@@ -19,6 +19,8 @@ TChatServer::TChatServer(const TServerConfig& config, TServerStore& store, QObje
     : QTcpServer(parent), FConfig(config), FStore(store), FCipher(config.TokenKey)
 {
     FClock.start();
+    // What the ready sockets asked for goes out as soon as they are all handled.
+    FPoller.SetOnBatchDone([this] { FlushAll(); });
     connect(&FSweepTimer, &QTimer::timeout, this, &TChatServer::SweepIdle);
     FSweepTimer.start(SweepIntervalMs);
     connect(&FInboxTimer, &QTimer::timeout, this, &TChatServer::RelayPhoneReplies);
@@ -42,6 +44,10 @@ TChatServer::~TChatServer()
 
 bool TChatServer::Start(const QHostAddress& address, quint16 port, QString* error)
 {
+    if (!FPoller.IsValid()) {
+        *error = QStringLiteral("no epoll set");
+        return false;
+    }
     setListenBacklogSize(1024);
     if (!listen(address, port)) {
         *error = errorString();
@@ -52,8 +58,8 @@ bool TChatServer::Start(const QHostAddress& address, quint16 port, QString* erro
 
 void TChatServer::incomingConnection(qintptr descriptor)
 {
-    auto connection = std::make_shared<TServerConnection>(descriptor, FNextId++, FConfig.MaxPacketBytes,
-                                                          FConfig.MaxQueuedBytes);
+    auto connection = std::make_shared<TServerConnection>(FPoller, descriptor, FNextId++,
+                                                          FConfig.MaxPacketBytes, FConfig.MaxQueuedBytes);
     connection->Session().LastActivityMs = Now();
     connection->Session().FloodTokens = FConfig.FloodBurst;
     connection->Session().FloodCheckedMs = Now();

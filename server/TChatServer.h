@@ -5,6 +5,7 @@
 #include "TServerConfig.h"
 #include "TServerConnection.h"
 #include "TServerStore.h"
+#include "TSocketPoller.h"
 #include "TTokenCipher.h"
 
 #include <QElapsedTimer>
@@ -114,6 +115,7 @@ private:
     const TServerConfig FConfig;
     TServerStore& FStore;
     TTokenCipher FCipher;
+    TSocketPoller FPoller; // before the connections it watches
     AnsiCodec FCodec;
     QElapsedTimer FClock;
     quint64 FNextId = 1;

@@ -1,5 +1,7 @@
 #include "TServerConnection.h"
 
+#include "TSocketPoller.h"
+
 #include <QHostAddress>
 
 #include <arpa/inet.h>
@@ -30,19 +32,16 @@ QString PeerOf(int fd)
 
 } // namespace
 
-TServerConnection::TServerConnection(qintptr descriptor, quint64 id, qsizetype maxPacketBytes,
-                                     qsizetype maxQueuedBytes)
-    : FDescriptor(int(descriptor)), FId(id), FFramer(maxPacketBytes), FMaxQueuedBytes(maxQueuedBytes)
+TServerConnection::TServerConnection(TSocketPoller& poller, qintptr descriptor, quint64 id,
+                                     qsizetype maxPacketBytes, qsizetype maxQueuedBytes)
+    : FDescriptor(int(descriptor)), FId(id), FFramer(maxPacketBytes), FMaxQueuedBytes(maxQueuedBytes),
+      FPoller(poller)
 {
     fcntl(FDescriptor, F_SETFL, fcntl(FDescriptor, F_GETFL) | O_NONBLOCK);
     const int one = 1;
     setsockopt(FDescriptor, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
     FPeer = PeerOf(FDescriptor);
-    FReadNotifier = std::make_unique<QSocketNotifier>(FDescriptor, QSocketNotifier::Read);
-    QObject::connect(FReadNotifier.get(), &QSocketNotifier::activated, [this] { ReadAvailable(); });
-    FWriteNotifier = std::make_unique<QSocketNotifier>(FDescriptor, QSocketNotifier::Write);
-    FWriteNotifier->setEnabled(false);
-    QObject::connect(FWriteNotifier.get(), &QSocketNotifier::activated, [this] { Flush(); });
+    FPoller.Add(FDescriptor, *this);
 }
 
 TServerConnection::~TServerConnection()
@@ -119,7 +118,10 @@ void TServerConnection::Flush()
             if (errno == EINTR)
                 continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                FWriteNotifier->setEnabled(true);
+                if (!FWriteWanted) {
+                    FWriteWanted = true;
+                    FPoller.SetWriteWanted(FDescriptor, *this, true);
+                }
                 return;
             }
             Close();
@@ -139,8 +141,10 @@ void TServerConnection::Flush()
             }
         }
     }
-    if (FWriteNotifier)
-        FWriteNotifier->setEnabled(false);
+    if (FWriteWanted && IsOpen()) {
+        FWriteWanted = false;
+        FPoller.SetWriteWanted(FDescriptor, *this, false);
+    }
     if (FCloseAfterFlush && FOutput.empty())
         Close();
 }
@@ -155,11 +159,7 @@ void TServerConnection::Close()
 {
     if (FDescriptor < 0)
         return;
-    // We may be inside one of these notifiers' own signals.
-    FReadNotifier->setEnabled(false);
-    FWriteNotifier->setEnabled(false);
-    FReadNotifier.release()->deleteLater();
-    FWriteNotifier.release()->deleteLater();
+    FPoller.Remove(FDescriptor, *this);
     ::close(FDescriptor);
     FDescriptor = -1;
     FOutput.clear();

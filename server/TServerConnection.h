@@ -4,7 +4,6 @@
 #include "TSession.h"
 
 #include <QByteArray>
-#include <QSocketNotifier>
 
 #include <deque>
 #include <functional>
@@ -13,13 +12,16 @@
 // One client socket of the chat server. Reads whatever is available and splits
 // it into packets; outgoing packets are queued (shared, never copied) and
 // written with one gathering write per event-loop round by the server.
+class TSocketPoller;
+
 class TServerConnection
 {
 public:
     using TPacketHandler = std::function<void(TServerConnection&, const QByteArray& packet)>;
     using TCloseHandler = std::function<void(TServerConnection&)>;
 
-    TServerConnection(qintptr descriptor, quint64 id, qsizetype maxPacketBytes, qsizetype maxQueuedBytes);
+    TServerConnection(TSocketPoller& poller, qintptr descriptor, quint64 id, qsizetype maxPacketBytes,
+                      qsizetype maxQueuedBytes);
     ~TServerConnection();
 
     TServerConnection(const TServerConnection&) = delete;
@@ -43,6 +45,8 @@ public:
     // socket refuses it).
     void CloseAfterFlush();
     void Close();
+    // Reads what the socket has; the poller calls it when data is waiting.
+    void ReadAvailable();
 
     // Whether the server already has this connection on its list to flush.
     bool MarkForFlush()
@@ -54,8 +58,6 @@ public:
     void ClearFlushMark() { FMarkedForFlush = false; }
 
 private:
-    void ReadAvailable();
-
     int FDescriptor;
     quint64 FId;
     QString FPeer;
@@ -66,8 +68,8 @@ private:
     qsizetype FQueuedBytes = 0;
     bool FCloseAfterFlush = false;
     bool FMarkedForFlush = false;
-    std::unique_ptr<QSocketNotifier> FReadNotifier;
-    std::unique_ptr<QSocketNotifier> FWriteNotifier;
+    TSocketPoller& FPoller;
+    bool FWriteWanted = false;
     TSession FSession;
     TPacketHandler FOnPacket;
     TCloseHandler FOnClose;
