@@ -109,12 +109,15 @@ bool TChatServer::AllowPacket(TSession& session)
     session.FloodTokens = qMin(FConfig.FloodBurst, session.FloodTokens + (now - session.FloodCheckedMs) *
                                                                              FConfig.FloodRate / 1000.0);
     session.FloodCheckedMs = now;
+    // A client counts as recovered once half its burst is back.
+    if (session.FloodTokens >= FConfig.FloodBurst / 2)
+        session.FloodRefusedSinceMs = -1;
     if (session.FloodTokens >= 1.0) {
         session.FloodTokens -= 1.0;
-        session.FloodDropped = 0;
         return true;
     }
-    ++session.FloodDropped;
+    if (session.FloodRefusedSinceMs < 0)
+        session.FloodRefusedSinceMs = now;
     return false;
 }
 
@@ -123,10 +126,12 @@ void TChatServer::HandlePacket(TServerConnection& connection, const QByteArray& 
     TSession& session = connection.Session();
     session.LastActivityMs = Now();
     if (!AllowPacket(session)) {
-        // A client that keeps flooding long after being throttled is dropped.
-        if (session.FloodDropped > 10 * FConfig.FloodBurst) {
-            qCInfo(lcServer) << "closing flooding connection" << connection.PeerAddress();
-            connection.Close();
+        // A burst is only throttled; a client that stays over the limit is
+        // dropped, after what it was allowed has been sent.
+        if (Now() - session.FloodRefusedSinceMs > qint64(FConfig.FloodDropSeconds) * 1000) {
+            qCInfo(lcServer) << "dropping flooding connection" << connection.PeerAddress();
+            Logout(connection);
+            connection.CloseAfterFlush();
         }
         return;
     }
@@ -251,8 +256,14 @@ QByteArray TChatServer::Packet(int code, const TJsonWriter& inner)
 
 void TChatServer::Deliver(TServerConnection& connection, const QByteArray& packet)
 {
-    if (!connection.Queue(packet))
+    const bool wasOverflowed = connection.Overflowed();
+    if (!connection.Queue(packet)) {
+        // Closed after the current loop: the caller may be walking a list
+        // that closing would change.
+        if (!wasOverflowed && connection.Overflowed())
+            ScheduleClose(connection);
         return;
+    }
     if (connection.MarkForFlush()) {
         if (TConnectionPtr shared = Shared(connection))
             FToFlush.push_back(std::move(shared));
@@ -268,9 +279,26 @@ void TChatServer::Send(TServerConnection& connection, int code, const TJsonWrite
     Deliver(connection, Packet(code, inner));
 }
 
+void TChatServer::ScheduleClose(TServerConnection& connection)
+{
+    if (TConnectionPtr shared = Shared(connection)) {
+        FToClose.push_back(std::move(shared));
+        if (!FFlushScheduled) {
+            FFlushScheduled = true;
+            QMetaObject::invokeMethod(this, &TChatServer::FlushAll, Qt::QueuedConnection);
+        }
+    }
+}
+
 void TChatServer::FlushAll()
 {
     FFlushScheduled = false;
+    std::vector<TConnectionPtr> overflowed;
+    overflowed.swap(FToClose);
+    for (const TConnectionPtr& connection : overflowed) {
+        qCInfo(lcServer) << "dropping a client that stopped reading" << connection->Session().Account.OperID;
+        connection->Close();
+    }
     std::vector<TConnectionPtr> batch;
     batch.swap(FToFlush);
     for (const TConnectionPtr& connection : batch) {

@@ -50,6 +50,7 @@ private:
     void Deliver(TServerConnection& connection, const QByteArray& packet);
     void Send(TServerConnection& connection, int code, const TJsonWriter& inner);
     void FlushAll();
+    void ScheduleClose(TServerConnection& connection);
     void SweepIdle();
     void CollectClosed();
     bool AllowPacket(TSession& session);
@@ -124,6 +125,7 @@ private:
     std::unordered_map<int, TRoomState> FRooms;
     std::vector<TConnectionPtr> FToFlush;
     std::vector<TConnectionPtr> FClosed;
+    std::vector<TConnectionPtr> FToClose; // stopped reading; closed at the next flush
     bool FFlushScheduled = false;
     bool FCollectScheduled = false;
     QTimer FSweepTimer;

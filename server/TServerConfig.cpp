@@ -55,6 +55,7 @@ bool TServerConfig::Load(const QString& configFile, const QString& secretsFile, 
         WeiboOfficialToken = text("Login/WeiboOfficialToken", WeiboOfficialToken);
         FloodRate = number("Limits/FloodRate", FloodRate);
         FloodBurst = number("Limits/FloodBurst", FloodBurst);
+        FloodDropSeconds = int(number("Limits/FloodDropSeconds", FloodDropSeconds));
         MaxPacketBytes = int(number("Limits/MaxPacketBytes", MaxPacketBytes));
         MaxQueuedBytes = int(number("Limits/MaxQueuedBytes", MaxQueuedBytes));
         IdleSeconds = int(number("Limits/IdleSeconds", IdleSeconds));

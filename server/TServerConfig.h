@@ -32,8 +32,9 @@ struct TServerConfig
     QByteArray TokenKey; // 32 bytes; microblog tokens are stored encrypted with it
 
     // Limits. A rate of 0 turns flood control off.
-    double FloodRate = 20;  // packets per second
-    double FloodBurst = 60; // packets
+    double FloodRate = 20;    // packets per second
+    double FloodBurst = 60;   // packets
+    int FloodDropSeconds = 3; // over the limit this long without recovering: dropped
     int MaxPacketBytes = 1024 * 1024;
     int MaxQueuedBytes = 8 * 1024 * 1024;
     int IdleSeconds = 60;

@@ -92,10 +92,14 @@ void TServerConnection::ReadAvailable()
 
 bool TServerConnection::Queue(const QByteArray& packet)
 {
-    if (!IsOpen() || FCloseAfterFlush)
+    if (!IsOpen() || FCloseAfterFlush || FOverflowed)
         return false;
     if (FQueuedBytes + packet.size() > FMaxQueuedBytes) {
-        Close();
+        // The owner closes it once it is safe to; nothing more is queued.
+        FOutput.clear();
+        FFirstOffset = 0;
+        FQueuedBytes = 0;
+        FOverflowed = true;
         return false;
     }
     FOutput.push_back(packet);

@@ -35,9 +35,11 @@ public:
     const TSession& Session() const { return FSession; }
     QString PeerAddress() const { return FPeer; }
 
-    // Queues one whole packet (its 0 byte included). False when the client
-    // stopped reading and its queue is over the cap; the connection is then closed.
+    // Queues one whole packet (its 0 byte included). False when the
+    // connection is closing, or when the client stopped reading and its queue
+    // went over the cap: it is then Overflowed and its owner closes it.
     bool Queue(const QByteArray& packet);
+    bool Overflowed() const { return FOverflowed; }
     bool HasPendingOutput() const { return !FOutput.empty(); }
     // Writes as much queued output as the socket takes now.
     void Flush();
@@ -68,6 +70,7 @@ private:
     qsizetype FQueuedBytes = 0;
     bool FCloseAfterFlush = false;
     bool FMarkedForFlush = false;
+    bool FOverflowed = false;
     TSocketPoller& FPoller;
     bool FWriteWanted = false;
     TSession FSession;

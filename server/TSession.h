@@ -22,7 +22,7 @@ struct TSession
     // Flood control: a token bucket refilled at the configured rate.
     double FloodTokens = 0;
     qint64 FloodCheckedMs = 0;
-    int FloodDropped = 0;
+    qint64 FloodRefusedSinceMs = -1; // refused without recovering since then
 
     QString UserKey() const { return Account.OperID.toLower(); }
 };

@@ -341,9 +341,6 @@ void TestServerBadInput::floodIsThrottled()
     QVERIFY(FWatcher->WaitFor(QStringLiteral("RecImSendMes|0||kh01|zj01|")).contains(item.Content));
     (void)raw.WaitForClose(1000);
     const qsizetype answered = PacketsWithCode(raw, PC_Heartbeat).size();
-    QEXPECT_FAIL(
-        "", "server: one burst of 2,000 closes the connection at once, discarding the answers it had earned",
-        Continue);
     QVERIFY2(answered > 0, "not throttled but cut off");
     QVERIFY2(answered < sent / 4, qPrintable(QString::number(answered)));
 }
@@ -368,9 +365,6 @@ void TestServerBadInput::sustainedFloodIsDropped()
     pump.start(20);
     const bool dropped = raw.WaitForClose(8000);
     pump.stop();
-    QEXPECT_FAIL(
-        "", "server: a token refilled every 50 ms resets FloodDropped, so no steady flood is ever dropped",
-        Continue);
     QVERIFY2(dropped, qPrintable(QStringLiteral("%1 heartbeats answered of %2 sent")
                                      .arg(PacketsWithCode(raw, PC_Heartbeat).size())
                                      .arg(qMin(ticks, 250) * 50)));
@@ -424,11 +418,6 @@ void TestServerBadInput::stalledReaderIsDroppedWithoutLossForOthers()
     bool delivered = true;
     for (; count < 2000 && delivered && member.Matching(gone).isEmpty(); ++count)
         delivered = send(count);
-    QEXPECT_FAIL(
-        "",
-        "server: dropping the stalled member inside DeliverToRoom erases it from the member list being "
-        "walked; the next member misses the message and the server crashes on an emptied slot",
-        Abort);
     QVERIFY2(delivered, qPrintable(QStringLiteral("message %1 lost").arg(count - 1)));
     QVERIFY2(!member.Matching(gone).isEmpty(), "the stalled reader was never dropped");
     QVERIFY(member.Matching(gone).first().endsWith(QStringLiteral("|kh01|张伟")));
