@@ -15,8 +15,12 @@ static QString ContentHtml(const QString& Content, const QString& FontText)
            Content + QStringLiteral("</span></DIV>");
 }
 
-static QString HeaderHtml(int UserType, const QString& Name, const QString& Date)
+// Names and dates are plain text of other users and the server: escaped here,
+// since the content is the only HTML a message carries.
+static QString HeaderHtml(int UserType, const QString& PlainName, const QString& PlainDate)
 {
+    const QString Name = PlainName.toHtmlEscaped();
+    const QString Date = PlainDate.toHtmlEscaped();
     QString colour;
     QString title = QStringLiteral("】&nbsp;&nbsp;");
     switch (UserType) {
@@ -91,8 +95,8 @@ QString HistoryHtml(const QString& NickName, const QString& Content, const QStri
 {
     return QStringLiteral("<DIV style=\"padding-bottom:0px; padding-left:5px; "
                           "padding-top:6px;font-size:10pt;color:#000000\">") +
-           NickName + QStringLiteral("&nbsp;&nbsp;") + Date + QStringLiteral("</DIV>") +
-           ContentHtml(Content, FontText);
+           NickName.toHtmlEscaped() + QStringLiteral("&nbsp;&nbsp;") + Date.toHtmlEscaped() +
+           QStringLiteral("</DIV>") + ContentHtml(Content, FontText);
 }
 
 QString SystemMessageHtml(const QString& Title, const QString& Text)

@@ -30,6 +30,7 @@ private slots:
     void messageHeaders_data();
     void messageHeaders();
     void messageWithoutUsableFont();
+    void namesAreText();
     void firstPictureLink_data();
     void firstPictureLink();
     void otherFragments_data();
@@ -68,6 +69,19 @@ void TestChatFragments::messageHeaders()
     QCOMPARE(MessageHtml(userType, QStringLiteral("王"), QStringLiteral("2012-05-01 10:00:00"),
                          QStringLiteral("hi"), FontText, Host),
              header + ContentDiv(QStringLiteral("hi")));
+}
+
+void TestChatFragments::namesAreText()
+{
+    // A nickname is another user's plain text: it never becomes markup.
+    const QString hostile = QStringLiteral("<img src=x onerror=alert(1)>王");
+    const QString message =
+        MessageHtml(1, hostile, QStringLiteral("<b>d</b>"), QStringLiteral("hi"), FontText, Host);
+    QVERIFY(message.contains(
+        QStringLiteral("【&lt;img src=x onerror=alert(1)&gt;王】&nbsp;&nbsp;&lt;b&gt;d&lt;/b&gt;")));
+    QVERIFY(!message.contains(QLatin1String("<img")));
+    const QString history = HistoryHtml(hostile, QStringLiteral("hi"), FontText, QStringLiteral("d"));
+    QVERIFY(history.contains(QStringLiteral("&lt;img src=x onerror=alert(1)&gt;王&nbsp;&nbsp;d</DIV>")));
 }
 
 void TestChatFragments::messageWithoutUsableFont()
