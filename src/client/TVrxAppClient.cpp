@@ -337,18 +337,20 @@ int TVrxAppClient::GetOnlieUserCountByType(int AUserType) const
     return count;
 }
 
-TMeInfo* TVrxAppClient::FindFriendInfoByID(const QString& UserID)
+TMeInfo* TVrxAppClient::FindFriend(const QString& value, QString TMeInfo::*field)
 {
     for (auto it = FFriendList.rbegin(); it != FFriendList.rend(); ++it)
-        if ((*it)->UserId.compare(UserID, Qt::CaseInsensitive) == 0)
+        if (((**it).*field).compare(value, Qt::CaseInsensitive) == 0)
             return it->get();
     return nullptr;
 }
 
+TMeInfo* TVrxAppClient::FindFriendInfoByID(const QString& UserID)
+{
+    return FindFriend(UserID, &TMeInfo::UserId);
+}
+
 TMeInfo* TVrxAppClient::FindFriendInfoByNum(const QString& PhoneNum)
 {
-    for (auto it = FFriendList.rbegin(); it != FFriendList.rend(); ++it)
-        if ((*it)->PhoneNum.compare(PhoneNum, Qt::CaseInsensitive) == 0)
-            return it->get();
-    return nullptr;
+    return FindFriend(PhoneNum, &TMeInfo::PhoneNum);
 }

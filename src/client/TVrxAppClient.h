@@ -212,6 +212,8 @@ private:
     QDateTime Now() const { return FClock ? FClock() : QDateTime::currentDateTimeUtc(); }
     void Send(int code, const TJsonWriter& inner);
     void Dispatch(int code, const QString& data);
+    // Newest entry first, without regard to case.
+    TMeInfo* FindFriend(const QString& value, QString TMeInfo::*field);
 
     void HandleTransportConnect(bool connected);
     void HandleTransportDisconnect();
