@@ -179,8 +179,8 @@ TIncomingContent PrepareIncomingContent(const QString& Content, const QString& I
     // again, so a name holding another tag cannot open a link inside an attribute.
     static const QString opening = QStringLiteral("[img:");
     qsizetype copied = 0;
-    for (qsizetype start = base.indexOf(opening, 0, Qt::CaseInsensitive); start >= 0;
-         start = base.indexOf(opening, start + 1, Qt::CaseInsensitive)) {
+    for (qsizetype start = IndexOfCaseless(base, QLatin1String("[img:")); start >= 0;
+         start = IndexOfCaseless(base, QLatin1String("[img:"), start + 1)) {
         const qsizetype close = base.indexOf(u']', start + opening.size());
         if (close < 0)
             break;

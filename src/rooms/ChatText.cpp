@@ -100,16 +100,34 @@ static QString LinkHtml(const QString& Address)
            QStringLiteral("</font></a>");
 }
 
+qsizetype IndexOfCaseless(QStringView Text, QLatin1String Needle, qsizetype From)
+{
+    const qsizetype last = Text.size() - Needle.size();
+    if (Needle.isEmpty())
+        return From <= Text.size() ? From : -1;
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    const char16_t first = char16_t(Needle[0].unicode());
+    for (qsizetype i = qMax<qsizetype>(From, 0); i <= last; ++i) {
+        if (lower(Text[i].unicode()) != first)
+            continue;
+        qsizetype k = 1;
+        while (k < Needle.size() && lower(Text[i + k].unicode()) == char16_t(Needle[k].unicode()))
+            ++k;
+        if (k == Needle.size())
+            return i;
+    }
+    return -1;
+}
+
 // An address ends at the next blank; a line feed ends it too, as no address
 // holds one and a line sent without carriage returns must not run into the next.
 static QString MakeLinks(const QString& Html)
 {
-    static const QString scheme = QStringLiteral("http://");
     static const QString blank = QStringLiteral("&nbsp;");
     QString result;
     qsizetype from = 0;
     for (;;) {
-        const qsizetype start = Html.indexOf(scheme, from, Qt::CaseInsensitive);
+        const qsizetype start = IndexOfCaseless(Html, QLatin1String("http://"), from);
         if (start < 0)
             break;
         qsizetype end = Html.indexOf(blank, start);
@@ -208,7 +226,7 @@ QString ReplaceFaceTags(const QString& Content, const QString& FacePath)
     qsizetype copied = 0;
     qsizetype from = 0;
     for (;;) {
-        const qsizetype start = Content.indexOf(opening, from, Qt::CaseInsensitive);
+        const qsizetype start = IndexOfCaseless(Content, QLatin1String("[face:"), from);
         if (start < 0)
             break;
         qsizetype end = 0;

@@ -8,6 +8,12 @@
 // Every function is stateless and cannot fail on any text.
 namespace Chat {
 
+// Where Needle (ASCII, lower case) first occurs in Text at or after From,
+// ignoring the case of letters; -1 when it does not. The tags and schemes the
+// chat text is searched for are ASCII, and this is several times faster than a
+// general case-insensitive search.
+qsizetype IndexOfCaseless(QStringView Text, QLatin1String Needle, qsizetype From = 0);
+
 // "[face:05.gif]": the lower-cased face tag of a face file name.
 QString FaceTag(const QString& FileName);
 // "[img:<md5>]": the lower-cased picture tag of an MD5 name.

@@ -1,5 +1,7 @@
 #include "THtmlSanitizer.h"
 
+#include "TGumboArena.h"
+
 #include "SafeStyle.h"
 
 #include <QDir>
@@ -393,6 +395,10 @@ QString THtmlSanitizer::Sanitize(const QString& Html) const
     options.fragment_context = GUMBO_TAG_DIV;
     options.fragment_namespace = GUMBO_NAMESPACE_HTML;
     options.max_errors = 0;
+    thread_local TGumboArena arena;
+    options.allocator = &TGumboArena::AllocateFor;
+    options.deallocator = &TGumboArena::Release;
+    options.userdata = &arena;
     GumboOutput* output = gumbo_parse_with_options(&options, source.constData(), size_t(source.size()));
     QByteArray out;
     out.reserve(source.size() + 16);
@@ -400,5 +406,6 @@ QString THtmlSanitizer::Sanitize(const QString& Html) const
         WriteChildren(out, *output->root, source);
     if (output)
         gumbo_destroy_output(&options, output);
+    arena.Reset();
     return QString::fromUtf8(out);
 }
