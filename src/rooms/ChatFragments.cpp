@@ -128,11 +128,12 @@ QString NoticeHtml(const QString& Text, const TFontSetting& Font)
 
 QString ImageLinkHtml(const QString& Md5, const QString& Src, const QString& WebHost)
 {
-    return QStringLiteral("<a href=\"") +
-           HtmlAttributeText(
-               QString(WebHost + QStringLiteral("/chat/images/") + Md5 + QStringLiteral(".jpg"))) +
-           QStringLiteral("\" target=_blank><img id=\"") + HtmlAttributeText(Md5) +
-           QStringLiteral("\" border=\"0\" src=\"") + HtmlAttributeText(Src) +
+    // Attribute values as toHtmlEscaped writes them (& " < >), which is also how
+    // the sanitizer writes them, so the fragment survives it unchanged.
+    const QString address = WebHost + QStringLiteral("/chat/images/") + Md5 + QStringLiteral(".jpg");
+    return QStringLiteral("<a href=\"") + address.toHtmlEscaped() +
+           QStringLiteral("\" target=_blank><img id=\"") + Md5.toHtmlEscaped() +
+           QStringLiteral("\" border=\"0\" src=\"") + Src.toHtmlEscaped() +
            QStringLiteral("\" onerror=\"this.src=&quot;errorimg.gif&quot;\"></a>");
 }
 

@@ -174,31 +174,6 @@ QString EscapeChatText(const QString& Text, bool MakeLinks)
     return MakeLinks ? Chat::MakeLinks(html) : html;
 }
 
-QString HtmlAttributeText(QStringView Value)
-{
-    QString text;
-    text.reserve(Value.size() + 8);
-    for (QChar c : Value) {
-        switch (c.unicode()) {
-        case u'&':
-            text += u"&amp;";
-            break;
-        case u'"':
-            text += u"&quot;";
-            break;
-        case u'<':
-            text += u"&lt;";
-            break;
-        case u'>':
-            text += u"&gt;";
-            break;
-        default:
-            text += c;
-        }
-    }
-    return text;
-}
-
 // The face number of a tag starting at From ("[face:" already matched), or 0.
 // Face files are "01.Gif" to "120.Gif": two digits below 100, three above.
 static int FaceNumberAt(const QString& Content, qsizetype From, qsizetype& End)
@@ -237,7 +212,7 @@ QString ReplaceFaceTags(const QString& Content, const QString& FacePath)
         }
         const QString file = QStringLiteral("%1.Gif").arg(number, 2, 10, QLatin1Char('0'));
         result += QStringView(Content).mid(copied, start - copied);
-        result += QStringLiteral("<img border=\"0\" src=\"") + HtmlAttributeText(FacePath + file) +
+        result += QStringLiteral("<img border=\"0\" src=\"") + QString(FacePath + file).toHtmlEscaped() +
                   QStringLiteral("\" width=\"24\" height=\"24\">");
         copied = from = end;
     }

@@ -36,10 +36,6 @@ QString FontStyle(const TFontSetting& Font);
 // "&nbsp;<br>"; with MakeLinks every "http://" address becomes a link.
 QString EscapeChatText(const QString& Text, bool MakeLinks);
 
-// Text for a double-quoted attribute value: & " < > as entities. The sanitizer
-// writes attribute values the same way, so the fragments survive it unchanged.
-QString HtmlAttributeText(QStringView Value);
-
 // Every face tag of faces 1 to 120 as a 24x24 picture from FacePath.
 QString ReplaceFaceTags(const QString& Content, const QString& FacePath);
 
