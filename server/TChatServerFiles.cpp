@@ -74,7 +74,7 @@ void TChatServer::HandleAddFile(TServerConnection& c, const TJsonObject& o)
     f.Pwd = o.Text("pwd").left(50);
     f.Mark = o.Text("mark").left(500);
     f.IsOk = false;
-    f.Date = TServerStore::DateText(QDateTime::currentDateTime());
+    f.Date = TServerStore::NowText();
     const bool valid = !f.FileName.isEmpty() && f.FileSize >= 0 && IsStoredName(f.SaveName);
     const qint64 id = valid ? FStore.AddSharedFile(f) : 0;
     Send(c, PC_AddFileShare, TJsonWriter().AddInt("fileid", id).AddBool("ok", id > 0));

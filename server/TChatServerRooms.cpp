@@ -150,7 +150,7 @@ void TChatServer::HandleCreateRoom(TServerConnection& c, const TJsonObject& o)
     r.CType = int(o.Int("ctype"));
     r.UserID = o.Text("userid").trimmed();
     r.DeptID = me.IsAdmin() ? o.Text("deptid").trimmed() : me.DeptID;
-    r.CreateTime = TServerStore::DateText(QDateTime::currentDateTime());
+    r.CreateTime = TServerStore::NowText();
     if (r.UserID.isEmpty())
         r.UserID = me.OperID;
     const bool forSelf = r.UserID.compare(me.OperID, Qt::CaseInsensitive) == 0;
