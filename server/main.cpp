@@ -127,7 +127,7 @@ bool CreateBenchAccounts(QSqlDatabase& db, int count, const QString& password, Q
          run(QStringLiteral("insert into T_ChatRoom (RoomName, UserID, DeptID, CreateTime, Belong, RoomPwd, "
                             "RoomMark, AssistantList, BackList, Notice, PVisits, CType) "
                             "values (?, 'b0001', '0001', ?, '', '', '', '', '', '', 0, 1)"),
-             {QStringLiteral("压力测试课堂"), TServerStore::DateText(QDateTime::currentDateTime())});
+             {QStringLiteral("压力测试课堂"), TServerStore::NowText()});
     if (!ok || !db.commit()) {
         *error = q.lastError().text();
         db.rollback();
