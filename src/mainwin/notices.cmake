@@ -1,0 +1,1 @@
+# target_sources(kv_ui PRIVATE ...) of the notices
