@@ -1,1 +1,1 @@
-# tests of the notices
+kv_add_test(tst_mainwin_notice_texts LABEL unit SOURCES tst_mainwin_notice_texts.cpp LIBS kv_ui)
