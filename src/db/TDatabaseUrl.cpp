@@ -305,6 +305,29 @@ std::optional<TDatabaseUrl> TDatabaseUrl::ParseOdbc(const QString& rest, QString
     return result;
 }
 
+void TDatabaseUrl::SetCredentials(const QString& userName, const QString& password)
+{
+    if (FEngine == TDbEngine::Sqlite)
+        return;
+    if (!password.isEmpty())
+        FPassword = password;
+    if (userName.isEmpty())
+        return;
+    if (FEngine == TDbEngine::Postgres) {
+        FUserName = userName;
+        return;
+    }
+    // The ODBC text was split once already, so it splits again.
+    QStringList kept;
+    for (const TOdbcPair& pair : SplitOdbc(FDatabaseName).value_or(QList<TOdbcPair>())) {
+        if (pair.Key.compare(QLatin1String("UID"), Qt::CaseInsensitive) != 0 &&
+            pair.Key.compare(QLatin1String("User ID"), Qt::CaseInsensitive) != 0)
+            kept.append(pair.Key + QLatin1Char('=') + pair.Raw);
+    }
+    kept.append(QLatin1String("UID=") + Braced(userName));
+    FDatabaseName = kept.join(QLatin1Char(';'));
+}
+
 QString TDatabaseUrl::DriverName() const
 {
     switch (FEngine) {

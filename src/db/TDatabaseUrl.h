@@ -25,6 +25,10 @@ public:
     QString Redacted() const { return FRedacted; }
     // The Qt driver: QSQLITE, QPSQL or QODBC.
     QString DriverName() const;
+    // Gives the account explicitly (a CRM login kept apart from the URL): a non-empty userName replaces
+    // the PostgreSQL user or the ODBC UID, a non-empty password replaces the one of the URL or of
+    // KV_DB_PASSWORD. SQLite has no account and ignores both.
+    void SetCredentials(const QString& userName, const QString& password);
     // Puts every connection value into db without opening it.
     void Configure(QSqlDatabase& db) const;
     // Adds and opens a connection under connectionName. On SQLite also turns foreign keys on, uses a
