@@ -99,18 +99,18 @@ void TfrmHintNotice::ShowNotice(const QString& Title, const QString& Html, int C
 {
     LbTitle->setText(Title);
     TmrClose->setInterval(CloseMs);
-    if (isVisible()) {
-        WebContent->Clear();
-        if (!TmrShow->isActive())
-            TmrClose->start();
-    } else {
+    if (!isVisible()) {
         const QRect area = WorkArea();
         move(area.x() + area.width() - width() - RightGap, area.y() + area.height());
         TmrShow->start();
         show();
+    } else {
+        WebContent->Clear();
+        if (!TmrShow->isActive())
+            TmrClose->start();
+        raise();
     }
     WebContent->WriteHtmlToWeb(Html, false, false);
-    raise();
 }
 
 void TfrmHintNotice::paintEvent(QPaintEvent*)
