@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
 
 class QLabel;
+class QTimer;
 class QToolButton;
 class THtmlView;
 class TPathInfo;
