@@ -7,3 +7,5 @@ kv_target_defaults(kv_ui_test_support)
 
 kv_add_test(tst_mainwin_login LABEL ui SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_mainwin_login.cpp
   LIBS kv_ui_test_support TIMEOUT 300)
+kv_add_test(tst_mainwin_window LABEL ui SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_mainwin_window.cpp
+  LIBS kv_ui_test_support TIMEOUT 300)
