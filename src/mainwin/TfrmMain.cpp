@@ -11,7 +11,11 @@
 #include "TServiceSettings.h"
 #include "TUserOptions.h"
 #include "TVrxAppClient.h"
+#include "TfrmAbout.h"
+#include "TfrmAdv.h"
+#include "TfrmInputNotice.h"
 #include "TfrmLogin.h"
+#include "TfrmPwdModify.h"
 
 #include "InstalledPrograms.h"
 #include "TfrmHintNotice.h"
@@ -200,7 +204,12 @@ void TfrmMain::BuildMainMenu()
 {
     QMenuBar* bar = menuBar();
     QMenu* system = bar->addMenu(QStringLiteral("系统"));
-    AddMenuItem(system, QStringLiteral("修改密码"), 0, nullptr);
+    AddMenuItem(system, QStringLiteral("修改密码"), 0, [this] {
+        if (!EnsureCrm())
+            return;
+        TfrmPwdModify dialog(FDmMain, this);
+        dialog.exec();
+    });
     AddMenuItem(system, QStringLiteral("重新登录"), 0, [this] { ManualReconnect(); });
     AddMenuItem(system, QStringLiteral("用户管理"), 1, nullptr);
     AddMenuItem(system, QStringLiteral("部门管理"), 9, nullptr);
@@ -229,8 +238,10 @@ void TfrmMain::BuildMainMenu()
     AddTabItem(crm, QStringLiteral("导航管理"), 26);
 
     QMenu* settings = bar->addMenu(QStringLiteral("设置"));
-    mnSendSysNotify = AddMenuItem(settings, QStringLiteral("发送系统通知"), 0, nullptr);
-    mnSendSysNotice = AddMenuItem(settings, QStringLiteral("发送系统公告"), 0, nullptr);
+    mnSendSysNotify =
+        AddMenuItem(settings, QStringLiteral("发送系统通知"), 0, [this] { ShowInputNotice(99); });
+    mnSendSysNotice =
+        AddMenuItem(settings, QStringLiteral("发送系统公告"), 0, [this] { ShowInputNotice(3); });
     mnOpenRoomSound = AddMenuItem(settings, QStringLiteral("开启专家课堂声音提示"), 0, [] {});
     mnOpenImSound = AddMenuItem(settings, QStringLiteral("开启一对一交流声音提示"), 0, [] {});
     mnOpenMessage = AddMenuItem(settings, QStringLiteral("开启上下线提示"), 0, [] {});
@@ -250,12 +261,18 @@ void TfrmMain::BuildMainMenu()
     bank->setEnabled(false);
 
     QMenu* help = bar->addMenu(QStringLiteral("帮助"));
-    AddMenuItem(help, QStringLiteral("分享"), 0, nullptr);
+    AddMenuItem(help, QStringLiteral("分享"), 0, [this] {
+        TfrmAdv dialog(FAppClient->MeInfo, FServiceSettings->PublicSite(), this);
+        dialog.exec();
+    });
     QAction* calc = AddMenuItem(help, QStringLiteral("计算器"), 0,
                                 [] { InstalledPrograms::StartSystem(QStringLiteral("calc.exe")); });
     calc->setShortcut(QKeySequence(Qt::Key_F8));
     AddTabItem(help, QStringLiteral("服务指南"), 0);
-    AddMenuItem(help, QStringLiteral("关于"), 0, nullptr);
+    AddMenuItem(help, QStringLiteral("关于"), 0, [this] {
+        TfrmAbout dialog(this);
+        dialog.exec();
+    });
 }
 
 void TfrmMain::BuildToolBar()
@@ -420,4 +437,10 @@ void TfrmMain::FinishStartup()
 QString TfrmMain::StatusPanel(int Index) const
 {
     return Index >= 0 && Index < 6 ? StatusPanels[Index]->text() : QString();
+}
+
+void TfrmMain::ShowInputNotice(int NoticeType)
+{
+    TfrmInputNotice dialog(*FAppClient, NoticeType, this);
+    dialog.exec();
 }

@@ -173,6 +173,8 @@ private:
     void SendImMesToSelected();
     void ShowAdviserInfo();
     void ManualReconnect();
+    void ShowInputNotice(int NoticeType);
+    void ShowDisConnectUser(const QString& UserID, const QString& ShowName);
 
     // Reconnection and exit.
     void ShowReconnectPanel();

@@ -16,6 +16,7 @@
 #include "TServiceSettings.h"
 #include "TVrxAppClient.h"
 #include "TfrmLogin.h"
+#include "TfrmReg.h"
 #include "UserTypes.h"
 
 #include "TfrmHintNotice.h"
@@ -60,6 +61,10 @@ TfrmLogin* TfrmMain::OpenLoginForm()
     LoginContext().ClientVersion = TLoginContext::ClientVersionText.toString();
     FLoginForm = new TfrmLogin(*FAppClient, FStore, FPaths, FServiceSettings->PublicSite());
     FLoginForm->setWindowTitle(LoginContext().PartnerPrefix + FLoginForm->windowTitle());
+    connect(FLoginForm, &TfrmLogin::RegisterRequested, FLoginForm, [this] {
+        TfrmReg dialog(FPaths, FLoginForm);
+        dialog.exec();
+    });
     connect(FLoginForm, &QDialog::finished, this, [this](int) {
         const bool loggedIn = FLoginForm && FLoginForm->IsLogin();
         FLoginForm = nullptr;

@@ -11,6 +11,7 @@
 #include "TPathInfo.h"
 #include "TVrxAppClient.h"
 #include "TdmMain.h"
+#include "TfrmDisConnectUser.h"
 #include "TfrmLogin.h"
 
 #include "TfrmHintNotice.h"
@@ -217,7 +218,11 @@ void TfrmMain::BuildContactMenu()
         if (const TMeInfo* user = TContactTree::UserOf(TreeUserList->currentItem()))
             ShowFileShareForm(user->UserId);
     });
-    mnDisConnectUser = menuImUser->addAction(QStringLiteral("强制对方下线"));
+    mnDisConnectUser = menuImUser->addAction(QStringLiteral("强制对方下线"), this, [this] {
+        QTreeWidgetItem* node = TreeUserList->currentItem();
+        if (const TMeInfo* user = TContactTree::UserOf(node))
+            ShowDisConnectUser(user->UserId, node->text(0));
+    });
     mnViewHistory = menuImUser->addAction(QStringLiteral("查看聊天记录"));
     mnViewHistory->setEnabled(false); // the history viewer comes with the rooms
     mnbopername = menuImUser->addAction(QStringLiteral("所属财富顾问"), this, [this] { ShowAdviserInfo(); });
@@ -287,4 +292,12 @@ void TfrmMain::ShowAdviserInfo()
         QMessageBox::information(this, QStringLiteral("提示"), adviser->MessageText());
     else
         QMessageBox::critical(this, QStringLiteral("提示"), error);
+}
+
+void TfrmMain::ShowDisConnectUser(const QString& UserID, const QString& ShowName)
+{
+    TfrmDisConnectUser dialog(*FAppClient, this);
+    dialog.SetUserID(UserID);
+    dialog.SetShowName(ShowName);
+    dialog.exec();
 }
