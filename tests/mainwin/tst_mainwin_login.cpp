@@ -5,7 +5,7 @@
 #include "TLocalOptions.h"
 #include "TLoginContext.h"
 #include "TMainWindowFixture.h"
-#include "TModalWatcher.h"
+#include "TMessageBoxCatcher.h"
 #include "TServerProcess.h"
 #include "TServerTest.h"
 #include "TTestPeer.h"
@@ -41,7 +41,7 @@ private slots:
 
     void acceptedLoginClosesTheWindowAndKeepsTheAccount()
     {
-        TModalWatcher watcher;
+        TMessageBoxCatcher watcher;
         TMainWindowFixture client(FServer);
         QVERIFY(client.Login(QStringLiteral("kh01"), FPassword));
         QVERIFY(!client.Main().LoginForm());
@@ -49,7 +49,7 @@ private slots:
         QCOMPARE(LoginContext().CurOperID, QStringLiteral("kh01"));
         QCOMPARE(LoginContext().CurUserType, 1);
         QCOMPARE(TLocalOptions(client.Paths()).User(), QStringLiteral("kh01"));
-        QVERIFY2(watcher.Messages.isEmpty(), qPrintable(watcher.Messages.join(u'\n')));
+        QVERIFY2(watcher.Boxes.isEmpty(), qPrintable(watcher.Lines().join(u'\n')));
     }
 
     void refusals_data()
@@ -78,10 +78,10 @@ private slots:
             other = std::make_unique<TTestUser>(FServer, account);
             QCOMPARE(other->Login(), 0);
         }
-        TModalWatcher watcher;
+        TMessageBoxCatcher watcher;
         TMainWindowFixture client(FServer);
         client.SubmitLogin(account, password.isNull() ? FPassword : password);
-        QVERIFY2(watcher.WaitFor(message), qPrintable(watcher.Messages.join(u'\n')));
+        QVERIFY2(watcher.WaitFor(message), qPrintable(watcher.Lines().join(u'\n')));
         TfrmLogin* login = client.Main().LoginForm();
         QVERIFY(login);
         QCOMPARE(login->TryTimes(), 1);
@@ -95,11 +95,11 @@ private slots:
 
     void theFourthRefusalEndsTheLogin()
     {
-        TModalWatcher watcher;
+        TMessageBoxCatcher watcher;
         TMainWindowFixture client(FServer);
         for (int attempt = 1; attempt <= 3; ++attempt) {
             client.SubmitLogin(QStringLiteral("kh02"), QStringLiteral("wrong"));
-            QTRY_COMPARE_WITH_TIMEOUT(watcher.Messages.size(), attempt, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(watcher.Boxes.size(), attempt, 10000);
             QVERIFY(client.Main().LoginForm());
             QTRY_VERIFY(client.Main().LoginForm()->BtnLogin->isEnabled());
         }
@@ -107,14 +107,14 @@ private slots:
         client.SubmitLogin(QStringLiteral("kh02"), QStringLiteral("wrong"));
         QTRY_VERIFY_WITH_TIMEOUT(client.LoginFinished(), 10000);
         QVERIFY(!client.LoggedIn());
-        QCOMPARE(watcher.Messages.size(), 5);
-        QCOMPARE(watcher.Messages.at(3), QStringLiteral("提示|用户名或密码错误！"));
-        QCOMPARE(watcher.Messages.at(4), QStringLiteral("提示|你密码错误的次数超过了三次，系统将自动退出！"));
+        QCOMPARE(watcher.Boxes.size(), 5);
+        QCOMPARE(watcher.Lines().at(3), QStringLiteral("提示|用户名或密码错误！"));
+        QCOMPARE(watcher.Lines().at(4), QStringLiteral("提示|你密码错误的次数超过了三次，系统将自动退出！"));
     }
 
     void emptyFieldsAreRefusedBeforeAnythingIsSent()
     {
-        TModalWatcher watcher;
+        TMessageBoxCatcher watcher;
         TMainWindowFixture client(FServer);
         TfrmLogin* login = client.Main().OpenLoginForm();
         login->edUserName->setText(QStringLiteral("   "));
@@ -132,7 +132,7 @@ private slots:
     void aServerThatNeverAnswersTimesOutAfterTenSeconds()
     {
         TTestPeer silent;
-        TModalWatcher watcher;
+        TMessageBoxCatcher watcher;
         TMainWindowFixture client(FServer);
         client.SetServerPort(silent.Port());
         client.SubmitLogin(QStringLiteral("kh01"), FPassword);
@@ -141,7 +141,7 @@ private slots:
         login->TmrTimeOut.stop(); // the test ticks the seconds itself
         for (int second = 1; second < TfrmLogin::FirstTimeOut; ++second)
             login->TimeOutTick();
-        QVERIFY(watcher.Messages.isEmpty());
+        QVERIFY(watcher.Boxes.isEmpty());
         login->TimeOutTick();
         QVERIFY(watcher.WaitFor(QStringLiteral("提示|登录超时，请重试！")));
         QVERIFY(client.Main().AppClient().IsTimeOut());
@@ -153,7 +153,7 @@ private slots:
     void aFriendListThatNeverComesTimesOutAfterSixtySeconds()
     {
         TTestPeer peer;
-        TModalWatcher watcher;
+        TMessageBoxCatcher watcher;
         TMainWindowFixture client(FServer);
         client.SetServerPort(peer.Port());
         client.SubmitLogin(QStringLiteral("kh01"), FPassword);
@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(login->LbState->text(), QStringLiteral("验证成功，正在下载网络数据......"));
         for (int second = 1; second < TfrmLogin::AcceptedTimeOut; ++second)
             login->TimeOutTick();
-        QVERIFY(watcher.Messages.isEmpty());
+        QVERIFY(watcher.Boxes.isEmpty());
         login->TimeOutTick();
         QVERIFY(watcher.WaitFor(QStringLiteral("提示|登录超时，请重试！")));
         QVERIFY(login->BtnLogin->isEnabled());

@@ -7,8 +7,8 @@
 #include "THintNoticeHost.h"
 #include "TMainWindowFixture.h"
 #include "TMeInfo.h"
+#include "TMessageBoxCatcher.h"
 #include "TMessageItem.h"
-#include "TModalWatcher.h"
 #include "TServerProcess.h"
 #include "TServerTest.h"
 #include "TTestUser.h"
@@ -137,7 +137,7 @@ private slots:
         QFETCH(QString, account);
         QFETCH(QStringList, groups);
         QFETCH(QString, staffNode);
-        TModalWatcher watcher;
+        TMessageBoxCatcher watcher;
         TMainWindowFixture client(FServer);
         QVERIFY(client.Login(account, FPassword));
         const TContactTree* tree = client.Main().ContactTree();
@@ -186,7 +186,7 @@ private slots:
 
     void presenceMovesNodesAndRecountsCaptions()
     {
-        TModalWatcher watcher;
+        TMessageBoxCatcher watcher;
         TMainWindowFixture client(FServer);
         QVERIFY(client.Login(QStringLiteral("kf01"), FPassword));
         TfrmMain& main = client.Main();
@@ -214,7 +214,7 @@ private slots:
 
     void searchFindsNicknamesAndIdsWithoutRegardToCase()
     {
-        TModalWatcher watcher;
+        TMessageBoxCatcher watcher;
         TMainWindowFixture client(FServer);
         QVERIFY(client.Login(QStringLiteral("kf01"), FPassword));
         TfrmMain& main = client.Main();
@@ -274,7 +274,7 @@ private slots:
         QFETCH(QString, account);
         QFETCH(QString, selected);
         QFETCH(QStringList, items);
-        TModalWatcher watcher;
+        TMessageBoxCatcher watcher;
         TMainWindowFixture client(FServer);
         QVERIFY(client.Login(account, FPassword));
         TfrmMain& main = client.Main();
@@ -344,7 +344,7 @@ private slots:
         QFETCH(bool, announce);
         QFETCH(bool, weibo);
         QFETCH(QString, identity);
-        TModalWatcher watcher;
+        TMessageBoxCatcher watcher;
         TMainWindowFixture client(FServer);
         QVERIFY(client.Login(account, FPassword));
         TfrmMain& main = client.Main();
@@ -359,7 +359,7 @@ private slots:
 
     void oneToOneMessagesReachTheTalkWindowAndTheArchive()
     {
-        TModalWatcher watcher;
+        TMessageBoxCatcher watcher;
         TMainWindowFixture client(FServer);
         QList<TRecordingTalkWindow*> made;
         client.Main().SetTalkFormFactory([&made](const QString& userId) {
@@ -400,7 +400,7 @@ private slots:
     {
         TServerProcess server;
         QVERIFY(server.Start().isEmpty());
-        TModalWatcher watcher;
+        TMessageBoxCatcher watcher;
         TMainWindowFixture client(server);
         QVERIFY(client.Login(QStringLiteral("kh01"), FPassword));
         TfrmMain& main = client.Main();
@@ -424,14 +424,14 @@ private slots:
             QCOMPARE(main.StatusPanel(0), QStringLiteral("当前状态：连接"));
             QCOMPARE(main.ContactTree()->topLevelItem(0)->text(0), QStringLiteral("远帆客服[0/1]"));
         }
-        QVERIFY2(watcher.Messages.isEmpty(), qPrintable(watcher.Messages.join(u'\n')));
+        QVERIFY2(watcher.Boxes.isEmpty(), qPrintable(watcher.Lines().join(u'\n')));
     }
 
     void anAutomaticAttemptSucceedsWhenTheServerIsBack()
     {
         TServerProcess server;
         QVERIFY(server.Start().isEmpty());
-        TModalWatcher watcher;
+        TMessageBoxCatcher watcher;
         TMainWindowFixture client(server);
         QVERIFY(client.Login(QStringLiteral("kh02"), FPassword));
         TfrmMain& main = client.Main();
@@ -448,7 +448,7 @@ private slots:
 
     void aForcedLogoutEndsTheSession()
     {
-        TModalWatcher watcher;
+        TMessageBoxCatcher watcher;
         TMainWindowFixture client(FServer);
         QVERIFY(client.Login(QStringLiteral("kh02"), FPassword));
         TfrmMain& main = client.Main();
@@ -467,7 +467,7 @@ private slots:
 
     void exitAsksFirstAndSavesTheOptions()
     {
-        TModalWatcher watcher;
+        TMessageBoxCatcher watcher;
         TMainWindowFixture client(FServer);
         QVERIFY(client.Login(QStringLiteral("kh01"), FPassword));
         TfrmMain& main = client.Main();
