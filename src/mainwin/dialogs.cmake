@@ -1,4 +1,4 @@
-# The small windows around the main window (Part 4.4).
+# The small windows around the main window.
 target_sources(kv_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/TfrmAbout.cpp ${CMAKE_CURRENT_LIST_DIR}/TfrmAbout.h
   ${CMAKE_CURRENT_LIST_DIR}/TfrmAdv.cpp ${CMAKE_CURRENT_LIST_DIR}/TfrmAdv.h
