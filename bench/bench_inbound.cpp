@@ -144,17 +144,7 @@ int main(int argc, char** argv)
         reader.Parse(friendList);
         const TJsonArray users = reader.Root().Array("userlist");
         for (qsizetype i = 0; i < users.Count(); ++i) {
-            const TJsonObject o = users.Object(i);
-            auto info = std::make_unique<TMeInfo>();
-            info->Deptid = o.Text("deptid");
-            info->UserId = o.Text("userid");
-            info->UserType = qint32(o.Int("usertype"));
-            info->Sex = qint32(o.Int("sex"));
-            info->NickName = o.Text("nickname");
-            info->PhoneNum = o.Text("phonenum");
-            info->IsOnline = o.Bool("isonline");
-            info->IsGetCms = o.Bool("getcms");
-            client.AddFriendInfo(std::move(info));
+            client.AddFriendInfo(TVrxAppClient::ReadFriendEntry(users.Object(i)));
         }
     }
     const double grownMb = double(HeapInUse() - before) / (1024.0 * 1024.0);

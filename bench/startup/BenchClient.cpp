@@ -24,17 +24,6 @@ void PrepareEnvironment()
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
-void ApplyClientLook()
-{
-    QApplication::setApplicationName(QStringLiteral("青禾远帆 砺锋一号"));
-    QApplication::setApplicationDisplayName(QStringLiteral("青禾远帆 砺锋一号"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    QFont font = QApplication::font();
-    font.setFamilies(
-        {font.family(), QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")});
-    QApplication::setFont(font);
-}
-
 QString StartServer(TServerProcess& Server)
 {
     // The first start creates the database with the demo data; the bench

@@ -30,8 +30,6 @@ constexpr int DemoContactsOfStaff = 5;
 // The offscreen platform and the web engine settings of the ui tests, unless
 // the caller chose otherwise; before QApplication.
 void PrepareEnvironment();
-// The application name and fonts the client's main() sets.
-void ApplyClientLook();
 
 // Starts the server with the demo data and enough bench accounts for
 // ContactCount contacts of kf01; all accounts have the demo password. Empty

@@ -10,6 +10,7 @@
 // after the login (collapsed) and expanded; events/s is the median of 5
 // storms each, the timer's lateness is over the ticks of all 5.
 #include "BenchClient.h"
+#include "ClientApplication.h"
 #include "ContactImages.h"
 #include "Envelope.h"
 #include "ProtocolCodes.h"
@@ -159,7 +160,7 @@ int main(int argc, char** argv)
 {
     PrepareEnvironment();
     QApplication app(argc, argv);
-    ApplyClientLook();
+    SetUpClientApplication();
 
     TServerProcess server;
     const QString error = StartServer(server);

@@ -17,6 +17,7 @@
 //    texts and pictures, shown and painted once.
 // The login and the baseline: median of 5 rounds, a new client each round.
 #include "BenchClient.h"
+#include "ClientApplication.h"
 #include "TContactTree.h"
 #include "TMainWindowFixture.h"
 #include "TServerProcess.h"
@@ -149,7 +150,7 @@ int main(int argc, char** argv)
     const TClock::time_point mainStart = TClock::now();
     PrepareEnvironment();
     QApplication app(argc, argv);
-    ApplyClientLook();
+    SetUpClientApplication();
 
     // The login window does not connect: the server can wait.
     TServerProcess server;

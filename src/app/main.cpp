@@ -1,5 +1,6 @@
 // The desktop client: the CRM data module first, then the main window, whose
 // login decides whether the process goes on.
+#include "ClientApplication.h"
 #include "TKeychainCredentialStore.h"
 #include "TPathInfo.h"
 #include "TServiceSettings.h"
@@ -7,7 +8,6 @@
 #include "TfrmMain.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -37,14 +37,7 @@ int StoreSecret(TServiceSettings& Settings, const QString& Name)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("青禾远帆 砺锋一号"));
-    QApplication::setApplicationDisplayName(QStringLiteral("青禾远帆 砺锋一号"));
-    // The main window hides itself on the way out; only its own signals end the loop.
-    QApplication::setQuitOnLastWindowClosed(false);
-    QFont font = QApplication::font();
-    font.setFamilies(
-        {font.family(), QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")});
-    QApplication::setFont(font);
+    SetUpClientApplication();
 
     TKeychainCredentialStore store;
     TServiceSettings settings(store, PathInfo());

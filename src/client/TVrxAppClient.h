@@ -149,6 +149,8 @@ public:
     int GetFriendCount() const { return int(FFriendList.size()); }
     TMeInfo& GetFriendInfo(int Index) { return *FFriendList[size_t(Index)]; }
     int GetOnlieUserCountByType(int AUserType) const;
+    // One entry of a friend list ("userlist" items and 10024 announcements).
+    static std::unique_ptr<TMeInfo> ReadFriendEntry(const TJsonObject& o);
     // Newest entry first; IDs compare without regard to case.
     TMeInfo* FindFriendInfoByID(const QString& UserID);
     TMeInfo* FindFriendInfoByNum(const QString& PhoneNum);

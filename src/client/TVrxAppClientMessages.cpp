@@ -219,14 +219,7 @@ bool TVrxAppClient::DispatchMessageCode(int code, const TJsonObject& o)
         Raise(FOnDisConnectUser, o.Text("reason"));
         return true;
     case PC_AddUserToImUserList: {
-        auto info = std::make_unique<TMeInfo>();
-        info->UserId = o.Text("userid");
-        info->Deptid = o.Text("deptid");
-        info->NickName = o.Text("nickname");
-        info->Sex = qint32(o.Int("sex"));
-        info->UserType = qint32(o.Int("usertype"));
-        info->PhoneNum = o.Text("phonenum");
-        info->IsOnline = o.Bool("isonline");
+        std::unique_ptr<TMeInfo> info = ReadFriendEntry(o);
         TMeInfo& added = *info;
         AddFriendInfo(std::move(info));
         Raise(FOnAddUserToImUserList, added);
@@ -235,4 +228,18 @@ bool TVrxAppClient::DispatchMessageCode(int code, const TJsonObject& o)
     default:
         return false;
     }
+}
+
+std::unique_ptr<TMeInfo> TVrxAppClient::ReadFriendEntry(const TJsonObject& o)
+{
+    auto info = std::make_unique<TMeInfo>();
+    info->Deptid = o.Text("deptid");
+    info->UserId = o.Text("userid");
+    info->UserType = qint32(o.Int("usertype"));
+    info->Sex = qint32(o.Int("sex"));
+    info->NickName = o.Text("nickname");
+    info->PhoneNum = o.Text("phonenum");
+    info->IsOnline = o.Bool("isonline");
+    info->IsGetCms = o.Bool("getcms");
+    return info;
 }

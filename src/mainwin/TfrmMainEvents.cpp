@@ -196,19 +196,9 @@ void TfrmMain::LoadUserList()
     reader.Parse(list);
     const TJsonArray users = reader.Root().Array("userlist");
     for (qsizetype i = 0; i < users.Count(); ++i) {
-        const TJsonObject o = users.Object(i);
-        const QString userId = o.Text("userid");
-        if (userId.compare(client.MeInfo.UserId, Qt::CaseInsensitive) == 0)
+        std::unique_ptr<TMeInfo> info = TVrxAppClient::ReadFriendEntry(users.Object(i));
+        if (info->UserId.compare(client.MeInfo.UserId, Qt::CaseInsensitive) == 0)
             continue;
-        auto info = std::make_unique<TMeInfo>();
-        info->Deptid = o.Text("deptid");
-        info->UserId = userId;
-        info->UserType = qint32(o.Int("usertype"));
-        info->Sex = qint32(o.Int("sex"));
-        info->NickName = o.Text("nickname");
-        info->PhoneNum = o.Text("phonenum");
-        info->IsOnline = o.Bool("isonline");
-        info->IsGetCms = o.Bool("getcms");
         TreeUserList->AddUserNode(*info);
         client.AddFriendInfo(std::move(info));
     }

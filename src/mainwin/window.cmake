@@ -1,4 +1,5 @@
 target_sources(kv_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ClientApplication.cpp ${CMAKE_CURRENT_LIST_DIR}/ClientApplication.h
   ${CMAKE_CURRENT_LIST_DIR}/ContactImages.cpp ${CMAKE_CURRENT_LIST_DIR}/ContactImages.h
   ${CMAKE_CURRENT_LIST_DIR}/InstalledPrograms.cpp ${CMAKE_CURRENT_LIST_DIR}/InstalledPrograms.h
   ${CMAKE_CURRENT_LIST_DIR}/MenuRules.cpp ${CMAKE_CURRENT_LIST_DIR}/MenuRules.h
