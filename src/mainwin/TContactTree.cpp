@@ -129,6 +129,16 @@ int TContactTree::ImageIndex(const TMeInfo& UserInfo)
     return UserInfo.IsOnline ? sex : sex + 2;
 }
 
+QTreeWidgetItem* TContactTree::NewUserNode(TMeInfo& UserInfo) const
+{
+    auto* node = new QTreeWidgetItem;
+    node->setText(0, NodeText(UserInfo));
+    node->setIcon(0, Image(ImageIndex(UserInfo)));
+    node->setData(0, UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(&UserInfo)));
+    UserInfo.UserNode = node;
+    return node;
+}
+
 QTreeWidgetItem* TContactTree::AddUserNode(TMeInfo& UserInfo)
 {
     if (UserInfo.UserType == 99)
@@ -136,16 +146,35 @@ QTreeWidgetItem* TContactTree::AddUserNode(TMeInfo& UserInfo)
     QTreeWidgetItem* group = FindGroupNode(UserInfo.UserType);
     if (!group)
         return nullptr;
-    auto* node = new QTreeWidgetItem;
-    node->setText(0, NodeText(UserInfo));
-    node->setIcon(0, Image(ImageIndex(UserInfo)));
-    node->setData(0, UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(&UserInfo)));
+    QTreeWidgetItem* node = NewUserNode(UserInfo);
     if (UserInfo.IsOnline)
         group->insertChild(0, node);
     else
         group->addChild(node);
-    UserInfo.UserNode = node;
     return node;
+}
+
+void TContactTree::AddUserNodes(const QList<TMeInfo*>& Users)
+{
+    struct TParts
+    {
+        QList<QTreeWidgetItem*> Online;
+        QList<QTreeWidgetItem*> Offline;
+    };
+    QHash<QTreeWidgetItem*, TParts> parts;
+    for (TMeInfo* user : Users) {
+        QTreeWidgetItem* group = user->UserType == 99 ? nullptr : FindGroupNode(user->UserType);
+        if (!group)
+            continue;
+        TParts& part = parts[group];
+        (user->IsOnline ? part.Online : part.Offline).append(NewUserNode(*user));
+    }
+    for (auto it = parts.begin(); it != parts.end(); ++it) {
+        // As if added one by one: each online contact goes before the earlier ones.
+        std::reverse(it->Online.begin(), it->Online.end());
+        it.key()->insertChildren(0, it->Online);
+        it.key()->addChildren(it->Offline);
+    }
 }
 
 void TContactTree::UpdateUserNode(TMeInfo& UserInfo)

@@ -37,6 +37,8 @@ public:
     QTreeWidgetItem* FindGroupNode(int UserType) const;
     // Nothing for type 99 or a type without a group.
     QTreeWidgetItem* AddUserNode(TMeInfo& UserInfo);
+    // The same for a whole friend list at once, in one insertion per group.
+    void AddUserNodes(const QList<TMeInfo*>& Users);
     // A contact's presence changed: picture and place in its group.
     void UpdateUserNode(TMeInfo& UserInfo);
     void UpdateGroupCaptions(const TOnlineCount& OnlineCount);
@@ -53,6 +55,7 @@ public:
 
 private:
     static QIcon Image(int Index);
+    QTreeWidgetItem* NewUserNode(TMeInfo& UserInfo) const;
 
     int FLoggedInType = 0;
 };

@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTimer>
 
 void TfrmMain::AttachClientHandlers()
 {
@@ -114,10 +115,15 @@ void TfrmMain::AfterLogin()
     UpdateUserInfo();
     UpdateNoticeMenus(me.UserType);
     InitUserData();
-    const int hour = MainNotices::ServerHour(FAppClient->Settings().SysTime);
-    ShowHintNotice(MainNotices::GreetingForHour(hour) + QStringLiteral("  ") + me.OperName,
-                   MainNotices::WelcomeHtml(me));
-    WriteDeptNotice(FAppClient->Settings().deptnotice);
+    // The welcome and the department notice follow on the next turn, so the
+    // contact tree is built first; both are web pages that take a while.
+    QTimer::singleShot(0, this, [this] {
+        const TMeInfo& me = FAppClient->MeInfo;
+        const int hour = MainNotices::ServerHour(FAppClient->Settings().SysTime);
+        ShowHintNotice(MainNotices::GreetingForHour(hour) + QStringLiteral("  ") + me.OperName,
+                       MainNotices::WelcomeHtml(me));
+        WriteDeptNotice(FAppClient->Settings().deptnotice);
+    });
     // The room list renews its registration itself when it is created.
 }
 
@@ -195,13 +201,16 @@ void TfrmMain::LoadUserList()
     TJsonReader reader;
     reader.Parse(list);
     const TJsonArray users = reader.Root().Array("userlist");
+    QList<TMeInfo*> added;
+    added.reserve(users.Count());
     for (qsizetype i = 0; i < users.Count(); ++i) {
         std::unique_ptr<TMeInfo> info = TVrxAppClient::ReadFriendEntry(users.Object(i));
         if (info->UserId.compare(client.MeInfo.UserId, Qt::CaseInsensitive) == 0)
             continue;
-        TreeUserList->AddUserNode(*info);
+        added.append(info.get());
         client.AddFriendInfo(std::move(info));
     }
+    TreeUserList->AddUserNodes(added);
     UpdateGroupCaptions();
     if (QTreeWidgetItem* staff = TreeUserList->FindGroupNode(3))
         staff->setExpanded(true);
