@@ -42,10 +42,12 @@ int ServerHour(const QString& SysTime)
     return QTime::currentTime().hour();
 }
 
+// The list is indented by its margin; a web engine indents lists by padding as
+// well, so that is taken away or the last line no longer fits the pop-up.
 QString WelcomeHtml(const TMeInfo& Me)
 {
     return QStringLiteral("<ul style=\"line-height:22px;margin:5 5 0 0;font-size:12px;list-style-type:none;"
-                          "margin-left:10px;\">"
+                          "margin-left:10px;padding-left:0;\">"
                           "<li>账号：%1</li>"
                           "<li>等级：%2</li>"
                           "<li>积分：%3 <a href=\"jifen=1\" target=\"_blank\">了解积分计划</a></li>"

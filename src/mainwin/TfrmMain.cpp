@@ -388,6 +388,11 @@ void TfrmMain::OpenNewsTab()
             const QString webHost = FServiceSettings->WebHost();
             if (!webHost.isEmpty())
                 view->LoadAddress(QStringLiteral("http://") + webHost + QStringLiteral(":81/news.aspx"));
+            else // an installation without the service's web site says so instead of an empty page
+                view->WriteHtmlToWeb(
+                    QStringLiteral("<p style=\"color:#808080;margin:20px\">未设置服务网站地址"
+                                   "（Service.ini 的 [Service] WebHost），新闻页面无法显示。</p>"),
+                    false, true);
             return view;
         },
         NewsCaption);

@@ -213,7 +213,7 @@ void TestNoticeTexts::welcomeHtml()
     me.Logindate = QStringLiteral("2024-03-04 20:11:05");
     QCOMPARE(WelcomeHtml(me),
              QStringLiteral("<ul style=\"line-height:22px;margin:5 5 0 0;font-size:12px;list-style-type:none;"
-                            "margin-left:10px;\">"
+                            "margin-left:10px;padding-left:0;\">"
                             "<li>账号：kh001</li>"
                             "<li>等级：黄金会员</li>"
                             "<li>积分：1250 <a href=\"jifen=1\" target=\"_blank\">了解积分计划</a></li>"
