@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDialog>
+
+class TdmMain;
+
+// The goods picker: every product of t_goods with its exchange, the given codes
+// ticked.
+class TfrmGoods : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TfrmGoods(TdmMain& Dm, const QString& Codes, QWidget* Parent = nullptr);
+    // The ticked codes as a comma list in the order of t_goods.
+    QString Codes() const;
+};
+
+// Shows the picker modally; the ticked codes when confirmed, Codes unchanged otherwise.
+QString PickGoods(TdmMain& Dm, const QString& Codes, QWidget* Parent = nullptr);
