@@ -159,11 +159,6 @@ QWidget* TfrmMain::BuildLeftPane()
         edtSearch->setStyleSheet(QStringLiteral("color: black;"));
         SearchUser(text.trimmed());
     });
-    connect(edtSearch, &QLineEdit::editingFinished, this, [this] {
-        if (ListBoxSearch->hasFocus())
-            return;
-        HideSearchList();
-    });
     connect(ListBoxSearch, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         ShowTalkForm(item->data(Qt::UserRole).toString(), false);
         ListBoxSearch->hide();

@@ -174,6 +174,9 @@ bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event)
             edtSearch->clear();
         edtSearch->setStyleSheet(QStringLiteral("color: black;"));
         SearchUser(edtSearch->text().trimmed());
+    } else if (Watched == edtSearch && Event->type() == QEvent::FocusOut &&
+               QApplication::focusWidget() != ListBoxSearch) {
+        HideSearchList();
     }
     return QMainWindow::eventFilter(Watched, Event);
 }

@@ -237,6 +237,12 @@ private slots:
         QTest::keyClicks(box, QStringLiteral("no such user"));
         QCOMPARE(main.SearchList()->count(), 0);
         QVERIFY(!main.SearchList()->isVisible());
+        // Leaving an empty box puts the prompt back.
+        box->clear();
+        QApplication::setActiveWindow(&main);
+        box->setFocus();
+        main.ContactTree()->setFocus();
+        QTRY_COMPARE(box->text(), QStringLiteral("请输入昵称或者ID"));
     }
 
     void contactMenuVisibility_data()
