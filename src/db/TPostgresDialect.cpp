@@ -27,3 +27,9 @@ QVariant TPostgresDialect::DateTimeValue(const QDateTime& value) const
 {
     return IsoText(value);
 }
+
+QString TPostgresDialect::Concat(const QStringList& parts) const
+{
+    // concat() skips NULL arguments.
+    return QStringLiteral("concat(%1)").arg(parts.join(QLatin1String(", ")));
+}

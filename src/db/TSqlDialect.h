@@ -3,6 +3,7 @@
 #include "TDbEngine.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -32,6 +33,9 @@ public:
     // How to bind a date-time: SQLite keeps text "yyyy-MM-dd HH:mm:ss" (which sorts and compares
     // with Now()); PostgreSQL gets the same text because QPSQL would shift a QDateTime to UTC.
     virtual QVariant DateTimeValue(const QDateTime& value) const = 0;
+    // The texts of the SQL expressions joined into one; a NULL part counts as empty text (a plain
+    // "||" or "+" would make the whole text NULL).
+    virtual QString Concat(const QStringList& parts) const = 0;
 
 protected:
     // The statement without trailing blanks and ';', ready for a clause to be appended.

@@ -37,3 +37,11 @@ QVariant TSqlServerDialect::DateTimeValue(const QDateTime& value) const
     // Bound as a timestamp structure: a text would depend on the session's DATEFORMAT.
     return QDateTime(value.date(), QTime(value.time().hour(), value.time().minute(), value.time().second()));
 }
+
+QString TSqlServerDialect::Concat(const QStringList& parts) const
+{
+    // CONCAT() reads NULL as empty text but wants at least two arguments.
+    if (parts.size() == 1)
+        return QStringLiteral("COALESCE(%1, '')").arg(parts.first());
+    return QStringLiteral("CONCAT(%1)").arg(parts.join(QLatin1String(", ")));
+}

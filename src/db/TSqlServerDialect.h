@@ -11,4 +11,5 @@ public:
     QString LastInsertIdQuery(const QString& table) const override;
     QString GoodsOverlap(const QString& column, const QString& parameter) const override;
     QVariant DateTimeValue(const QDateTime& value) const override;
+    QString Concat(const QStringList& parts) const override;
 };

@@ -27,3 +27,11 @@ QVariant TSqliteDialect::DateTimeValue(const QDateTime& value) const
 {
     return IsoText(value);
 }
+
+QString TSqliteDialect::Concat(const QStringList& parts) const
+{
+    QStringList texts;
+    for (const QString& part : parts)
+        texts.append(QStringLiteral("coalesce(%1, '')").arg(part));
+    return u'(' + texts.join(QLatin1String(" || ")) + u')';
+}
