@@ -21,9 +21,11 @@ enum class TCode
 
 QString ToText(TCode Code, const QVariant& Stored);
 // What a typed or chosen text stores: unknown texts store the column's default
-// (0, 4 for Trait, 1 for Property, false for flags).
+// (0, 4 for Trait, 1 for Property, 0 for flags). Flags store 1 or 0, never a
+// bool, so they bind the same way on every engine.
 QVariant FromText(TCode Code, const QString& Text);
-// The items a list or radio group offers, in code order.
+// The items a list or radio group offers, in code order (flags: the true text
+// first, 男 女 and 是 否).
 QStringList Items(TCode Code);
 
 } // namespace CodedText

@@ -1,6 +1,8 @@
 #include "TdmMain.h"
 
+#include "CommaList.h"
 #include "TDatabaseUrl.h"
+#include "TLoginContext.h"
 #include "TPasswordHash.h"
 
 #include <QDir>
@@ -147,4 +149,77 @@ std::optional<TAdviserInfo> TdmMain::AdviserOf(const QString& CustomerOperID, QS
     info.MarketType = query.isNull(2) ? -1 : query.value(2).toInt();
     info.Moneys = query.isNull(3) ? 0 : query.value(3).toInt();
     return info;
+}
+
+QList<TGoodsItem> TdmMain::Goods(QString* Error)
+{
+    QList<TGoodsItem> goods;
+    if (!RequireConnection(Error))
+        return goods;
+    QSqlQuery query(Database());
+    query.setForwardOnly(true);
+    // typeen makes the order within one exchange the same on every engine.
+    if (!query.exec(QStringLiteral("SELECT typeen, type, belong FROM t_goods ORDER BY belong, typeen"))) {
+        SetError(Error, QStringLiteral("读取交易品种失败：") + query.lastError().text());
+        return goods;
+    }
+    while (query.next())
+        goods.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString()});
+    return goods;
+}
+
+QString TdmMain::GoodsCodesToNames(const QString& Codes)
+{
+    if (Codes.trimmed().isEmpty())
+        return QString();
+    QStringList names;
+    for (const TGoodsItem& item : Goods())
+        if (IsInCommaList(item.Code, Codes))
+            names.append(item.Name);
+    return names.join(u',');
+}
+
+QList<TOperatorChoice> TdmMain::OwnerChoices(const TLoginContext& Context, QString* Error)
+{
+    QList<TOperatorChoice> choices;
+    if (Context.CurUserType != 3 && Context.CurUserType != 99)
+        return choices;
+    if (!RequireConnection(Error))
+        return choices;
+    QSqlQuery query(Database());
+    query.setForwardOnly(true);
+    // coalesce puts accounts without a department first on every engine.
+    const QString order = QStringLiteral(" ORDER BY coalesce(DeptID, ''), OperID");
+    if (Context.CurUserType == 3) {
+        query.prepare(QStringLiteral("SELECT OperID, OperName, DeptID FROM t_operator "
+                                     "WHERE DeptID = ? AND Type <> 1 AND Type <> 99") +
+                      order);
+        query.addBindValue(Context.CurDeptID);
+    } else {
+        query.prepare(QStringLiteral("SELECT OperID, OperName, DeptID FROM t_operator WHERE Type <> 1") +
+                      order);
+    }
+    if (!query.exec()) {
+        SetError(Error, QStringLiteral("读取所属人员失败：") + query.lastError().text());
+        return choices;
+    }
+    while (query.next())
+        choices.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString()});
+    return choices;
+}
+
+QList<QPair<QString, QString>> TdmMain::Departments(QString* Error)
+{
+    QList<QPair<QString, QString>> departments;
+    if (!RequireConnection(Error))
+        return departments;
+    QSqlQuery query(Database());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT DeptID, DeptName FROM T_Dept ORDER BY DeptID"))) {
+        SetError(Error, QStringLiteral("读取部门失败：") + query.lastError().text());
+        return departments;
+    }
+    while (query.next())
+        departments.append({query.value(0).toString(), query.value(1).toString()});
+    return departments;
 }

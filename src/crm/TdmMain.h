@@ -1,16 +1,21 @@
 #pragma once
 
 #include "TAdviserInfo.h"
+#include "TGoodsItem.h"
+#include "TOperatorChoice.h"
 #include "TServiceSettings.h"
 #include "TSqlDialect.h"
 
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QSqlDatabase>
 
 #include <memory>
 #include <optional>
 
 class QWidget;
+struct TLoginContext;
 
 // The CRM data module: the one connection of the CRM windows to the service
 // database, configured by Service.ini ([Service] CrmDatabase, CrmUser) and the
@@ -44,6 +49,20 @@ public:
     // The owner of the customer record of the account CustomerOperID. Empty, with
     // Error set, when the record or its owner is missing or the query fails.
     std::optional<TAdviserInfo> AdviserOf(const QString& CustomerOperID, QString* Error = nullptr);
+
+    // Every product of t_goods, by exchange. Empty, with Error set, when not
+    // connected or the query fails.
+    QList<TGoodsItem> Goods(QString* Error = nullptr);
+    // The names of the goods whose codes are in the comma list Codes, comma-joined
+    // in the order of Goods() (not of Codes); empty when none matches.
+    QString GoodsCodesToNames(const QString& Codes);
+    // The accounts an owner pick list offers: for administrators every account
+    // but customers, for staff those of their department that are neither
+    // customers nor administrators, by department and account; nobody else
+    // chooses owners.
+    QList<TOperatorChoice> OwnerChoices(const TLoginContext& Context, QString* Error = nullptr);
+    // DeptID and DeptName of every department, by DeptID.
+    QList<QPair<QString, QString>> Departments(QString* Error = nullptr);
 
 private:
     bool RequireConnection(QString* Error) const;
