@@ -154,7 +154,8 @@ int Init(const TArguments& args)
         const bool generated = password.isEmpty();
         if (generated)
             password = RandomPassword();
-        if (!TDemoData::Seed(db, url->Engine(), password, &error))
+        if (!TDemoData::Seed(db, url->Engine(), password, &error) ||
+            !TDemoData::SeedCustomers(db, url->Engine(), &error))
             return Fail(QStringLiteral("cannot add the demo data: ") + error);
         std::printf("demo accounts added: admin kf01 gw01 zj01 kh01 kh02 kh03 zj02 kh04 kh05\n");
         if (generated)
