@@ -126,10 +126,9 @@ void TfrmLogin::SaveConfig()
     TLocalOptions local(FPaths);
     const QString account = edUserName->text().trimmed();
     local.SetTimes(local.Times() + 1);
-    const auto status =
-        TRememberedPassword(FStore, FPaths).Save(account, edPassword->text().trimmed(), ckUser->isChecked());
-    if (status == TRememberedPassword::TSaveStatus::NoStore)
-        LbState->setToolTip(TRememberedPassword::NoStoreMessage.toString());
+    FKeyringMissing = TRememberedPassword(FStore, FPaths)
+                          .Save(account, edPassword->text().trimmed(), ckUser->isChecked()) ==
+                      TRememberedPassword::TSaveStatus::NoStore;
 }
 
 void TfrmLogin::EnableControl(bool ABool)

@@ -33,6 +33,8 @@ public:
     void SetTryTimes(int Value);
     int TimeSeconds() const { return FTimeSeconds; }
     bool IsWaiting() const { return TmrTimeOut.isActive(); }
+    // "记住" was asked for but no credential store runs: the password was not kept.
+    bool KeyringMissing() const { return FKeyringMissing; }
 
     // The server's answer to the login request.
     void LoginAnswer(int errorid);
@@ -71,4 +73,5 @@ private:
     bool FIsLogin = false;
     int FTimeSeconds = FirstTimeOut;
     int FTicks = 0;
+    bool FKeyringMissing = false;
 };

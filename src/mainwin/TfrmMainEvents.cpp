@@ -13,6 +13,7 @@
 #include "TJsonReader.h"
 #include "TLoginContext.h"
 #include "TPathInfo.h"
+#include "TRememberedPassword.h"
 #include "TServiceSettings.h"
 #include "TVrxAppClient.h"
 #include "TfrmLogin.h"
@@ -25,6 +26,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QTimer>
 
 void TfrmMain::AttachClientHandlers()
@@ -68,6 +70,8 @@ TfrmLogin* TfrmMain::OpenLoginForm()
     });
     connect(FLoginForm, &QDialog::finished, this, [this](int) {
         const bool loggedIn = FLoginForm && FLoginForm->IsLogin();
+        if (loggedIn && FLoginForm->KeyringMissing())
+            statusBar()->showMessage(TRememberedPassword::NoStoreMessage.toString(), 15000);
         FLoginForm = nullptr;
         emit LoginFinished(loggedIn);
     });
