@@ -1,1 +1,3 @@
-# target_sources(kv_ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/...) of the CRM records
+# The customer record, its follow-ups, the owner change and the follow-up report.
+target_sources(kv_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/TCustomerRecord.cpp)
