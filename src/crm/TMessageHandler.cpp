@@ -8,7 +8,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTextEdit>
+#include <QWheelEvent>
 
 namespace {
 
@@ -54,8 +56,37 @@ bool TMessageHandler::TakesEnterAsTab(const QWidget* Widget)
     return false;
 }
 
+QTableView* TMessageHandler::GridUnderWheel(QObject* Watched)
+{
+    // The wheel reaches a grid's viewport first, then the grid itself; act at the first.
+    if (auto* grid = qobject_cast<QTableView*>(Watched))
+        return grid;
+    auto* viewport = qobject_cast<QWidget*>(Watched);
+    auto* grid = viewport ? qobject_cast<QTableView*>(viewport->parentWidget()) : nullptr;
+    return grid && grid->viewport() == viewport ? grid : nullptr;
+}
+
+void TMessageHandler::MoveGridByWheel(QTableView* Grid, const QWheelEvent* Wheel)
+{
+    if (!Grid->hasFocus())
+        return;
+    // Touchpads send scroll-phase events without a delta; those move nothing.
+    const int delta = Wheel->angleDelta().y();
+    if (delta == 0 && Wheel->phase() != Qt::NoScrollPhase)
+        return;
+    QKeyEvent step(QEvent::KeyPress, delta > 0 ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(Grid, &step);
+}
+
 bool TMessageHandler::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (Event->type() == QEvent::Wheel) {
+        QTableView* grid = GridUnderWheel(Watched);
+        if (!grid)
+            return false;
+        MoveGridByWheel(grid, static_cast<QWheelEvent*>(Event));
+        return true;
+    }
     if (Event->type() != QEvent::KeyPress)
         return false;
     const int key = static_cast<QKeyEvent*>(Event)->key();

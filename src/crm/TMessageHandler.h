@@ -2,12 +2,16 @@
 
 #include <QObject>
 
+class QTableView;
+class QWheelEvent;
 class QWidget;
 
 // The application-wide key hook of the CRM forms: once installed, Enter (Return
 // or the keypad's Enter) in an edit box, a combo box, a check box, a radio button
 // or a memo marked as a field memo moves the focus to the next control, as Tab
-// does. It stays installed until the program ends.
+// does. The mouse wheel over a grid never scrolls it: when the grid has the
+// focus it moves the current row one up or down instead. The hook stays
+// installed until the program ends.
 class TMessageHandler : public QObject
 {
     Q_OBJECT
@@ -27,4 +31,6 @@ private:
     explicit TMessageHandler(QObject* Parent);
 
     static bool TakesEnterAsTab(const QWidget* Widget);
+    static QTableView* GridUnderWheel(QObject* Watched);
+    static void MoveGridByWheel(QTableView* Grid, const QWheelEvent* Wheel);
 };
