@@ -7,6 +7,10 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace {
 
 // The owner's department is returned as bdeptid: the record's own DeptID (通行证号) already
@@ -65,9 +69,18 @@ std::optional<double> Number(const QString& Text)
 {
     bool ok = false;
     const double value = QLocale::c().toDouble(Text.trimmed(), &ok);
-    if (!ok)
+    if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+// Moneys is a whole number of 万元, so a bound with a fraction becomes the whole number that keeps
+// the comparison's meaning; PostgreSQL would otherwise round the bound to the column's type.
+int Whole(double Value)
+{
+    constexpr double Lowest = std::numeric_limits<int>::min();
+    constexpr double Highest = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(Value, Lowest, Highest));
 }
 
 } // namespace
@@ -143,14 +156,18 @@ std::optional<TSqlCondition> TCustomerQuery::Search(const TCustomerFilter& Filte
                 *Error = QStringLiteral("资金量必须是数字！");
             return std::nullopt;
         }
+        const double bound = *highValue;
         if (between)
-            Append(query, QStringLiteral("a.Moneys BETWEEN ? AND ?"), {*lowValue, *highValue});
+            Append(query, QStringLiteral("a.Moneys BETWEEN ? AND ?"),
+                   {Whole(std::ceil(*lowValue)), Whole(std::floor(bound))});
         else if (op == QStringLiteral("大于"))
-            Append(query, QStringLiteral("a.Moneys > ?"), {*highValue});
+            Append(query, QStringLiteral("a.Moneys > ?"), {Whole(std::floor(bound))});
         else if (op == QStringLiteral("小于"))
-            Append(query, QStringLiteral("a.Moneys < ?"), {*highValue});
+            Append(query, QStringLiteral("a.Moneys < ?"), {Whole(std::ceil(bound))});
+        else if (bound == std::floor(bound))
+            Append(query, QStringLiteral("a.Moneys = ?"), {Whole(bound)});
         else
-            Append(query, QStringLiteral("a.Moneys = ?"), {*highValue});
+            Append(query, QStringLiteral("1 = 0")); // no whole number equals a fraction
     }
 
     if (Filter.Property >= 0)
