@@ -33,3 +33,8 @@ QString TPostgresDialect::Concat(const QStringList& parts) const
     // concat() skips NULL arguments.
     return QStringLiteral("concat(%1)").arg(parts.join(QLatin1String(", ")));
 }
+
+QString TPostgresDialect::DayOf(const QString& dateTime) const
+{
+    return QStringLiteral("CAST(%1 AS date)").arg(dateTime);
+}

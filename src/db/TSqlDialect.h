@@ -36,6 +36,8 @@ public:
     // The texts of the SQL expressions joined into one; a NULL part counts as empty text (a plain
     // "||" or "+" would make the whole text NULL).
     virtual QString Concat(const QStringList& parts) const = 0;
+    // The calendar day of a date-time expression, for grouping by day; it reads back as a date.
+    virtual QString DayOf(const QString& dateTime) const = 0;
 
 protected:
     // The statement without trailing blanks and ';', ready for a clause to be appended.

@@ -45,3 +45,8 @@ QString TSqlServerDialect::Concat(const QStringList& parts) const
         return QStringLiteral("COALESCE(%1, '')").arg(parts.first());
     return QStringLiteral("CONCAT(%1)").arg(parts.join(QLatin1String(", ")));
 }
+
+QString TSqlServerDialect::DayOf(const QString& dateTime) const
+{
+    return QStringLiteral("CAST(%1 AS date)").arg(dateTime);
+}

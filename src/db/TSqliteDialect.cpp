@@ -35,3 +35,9 @@ QString TSqliteDialect::Concat(const QStringList& parts) const
         texts.append(QStringLiteral("coalesce(%1, '')").arg(part));
     return u'(' + texts.join(QLatin1String(" || ")) + u')';
 }
+
+QString TSqliteDialect::DayOf(const QString& dateTime) const
+{
+    // The stored text "yyyy-MM-dd HH:mm:ss" cut to "yyyy-MM-dd".
+    return QStringLiteral("date(%1)").arg(dateTime);
+}

@@ -12,4 +12,5 @@ public:
     QString GoodsOverlap(const QString& column, const QString& parameter) const override;
     QVariant DateTimeValue(const QDateTime& value) const override;
     QString Concat(const QStringList& parts) const override;
+    QString DayOf(const QString& dateTime) const override;
 };
