@@ -2,11 +2,10 @@
 // or PostgreSQL: a department 0009 of its own with known customers, then each
 // search control, the visibility per user type, the computed columns and the
 // capital total.
+#include "TCrmDemoDatabase.h"
 #include "TServerTest.h"
 
 #include "TCustomerQuery.h"
-#include "TLoginContext.h"
-#include "TSqlDialect.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -40,25 +39,15 @@ private:
     // CustName of every row, sorted; customers without a name show as "-".
     QStringList Names(const TSqlCondition& Query);
 
-    TServerProcess FServer;
-    std::unique_ptr<TSqlDialect> FDialect;
+    TCrmDemoDatabase FDatabase;
+    const TSqlDialect* FDialect = nullptr;
 };
 
 namespace {
 
-TLoginContext Context(const QString& OperID, int UserType, const QString& DeptID)
-{
-    TLoginContext context;
-    context.CurOperID = OperID;
-    context.CurUserType = UserType;
-    context.CurIsAdmin = UserType == 99;
-    context.CurDeptID = DeptID;
-    return context;
-}
-
 TLoginContext Staff()
 {
-    return Context(u"s901"_s, 3, u"0009"_s);
+    return TCrmDemoDatabase::Context(u"s901"_s, 3, u"0009"_s);
 }
 
 QStringList Sorted(QStringList Names)
@@ -79,7 +68,7 @@ QVariant TestCrmCustomerQuery::Day(int Month, int DayOfMonth, int Hour, int Minu
 bool TestCrmCustomerQuery::Insert(const QString& Table, const QStringList& Columns,
                                   const QVariantList& Values)
 {
-    QSqlQuery query(FServer.Db());
+    QSqlQuery query(FDatabase.Db());
     QStringList marks;
     for (int i = 0; i < Columns.size(); ++i)
         marks << u"?"_s;
@@ -95,7 +84,7 @@ bool TestCrmCustomerQuery::Insert(const QString& Table, const QStringList& Colum
 
 QStringList TestCrmCustomerQuery::Names(const TSqlCondition& Query)
 {
-    QSqlQuery query(FServer.Db());
+    QSqlQuery query(FDatabase.Db());
     query.setForwardOnly(true);
     if (!query.prepare(Query.Sql + TCustomerQuery::OrderClause())) {
         qWarning() << query.lastError().text();
@@ -117,9 +106,9 @@ QStringList TestCrmCustomerQuery::Names(const TSqlCondition& Query)
 void TestCrmCustomerQuery::initTestCase()
 {
     KV_REQUIRE_DATABASE();
-    const QString error = FServer.Start();
+    const QString error = FDatabase.Start();
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    FDialect = TSqlDialect::For(TServerProcess::WantsPostgres() ? TDbEngine::Postgres : TDbEngine::Sqlite);
+    FDialect = &FDatabase.Dm().Dialect();
     const QVariant none(QMetaType::fromType<QString>());
     const QVariant noDate = none;
 
@@ -168,9 +157,7 @@ void TestCrmCustomerQuery::initTestCase()
                         u"IfKestrovan"_s, u"IfCapiManage"_s, u"IfStock"_s, u"MarketType"_s, u"Mo"_s},
                        c));
     }
-    QSqlQuery query(FServer.Db());
-    QVERIFY(query.exec(u"SELECT No FROM t_customer WHERE CustName = '甲一'"_s) && query.next());
-    const int first = query.value(0).toInt();
+    const int first = FDatabase.CustomerNo(u"c901"_s);
     for (int i = 0; i < 2; ++i)
         QVERIFY(Insert(u"t_custtrace"_s, {u"CustNo"_s, u"tracedate"_s, u"tracecont"_s},
                        {first, Day(3, 2 + i), u"回访"_s}));
@@ -346,7 +333,7 @@ void TestCrmCustomerQuery::visibility()
     QFETCH(QString, deptId);
     QFETCH(QString, filterDept);
     QFETCH(QStringList, expected);
-    const TLoginContext context = Context(operId, userType, deptId);
+    const TLoginContext context = TCrmDemoDatabase::Context(operId, userType, deptId);
     TCustomerFilter filter;
     filter.DeptID = filterDept;
     const std::optional<TSqlCondition> query = TCustomerQuery(*FDialect, context).Search(filter);
@@ -354,7 +341,7 @@ void TestCrmCustomerQuery::visibility()
     QStringList names = Names(*query);
     if (userType == 99 && filterDept.isEmpty()) {
         // Every customer, those of the demo data too.
-        QSqlQuery count(FServer.Db());
+        QSqlQuery count(FDatabase.Db());
         QVERIFY(count.exec(u"SELECT COUNT(*) FROM t_customer"_s) && count.next());
         QCOMPARE(names.size(), count.value(0).toInt());
         names.removeIf([](const QString& Name) { return !OwnCustomers.contains(Name); });
@@ -394,7 +381,7 @@ void TestCrmCustomerQuery::computedColumns()
     QFETCH(QVariantMap, values);
     const TLoginContext staff = Staff();
     const TSqlCondition base = TCustomerQuery(*FDialect, staff).Base();
-    QSqlQuery query(FServer.Db());
+    QSqlQuery query(FDatabase.Db());
     QVERIFY(query.prepare(base.Sql + u" AND a.CustName = ?"_s));
     for (const QVariant& value : base.Values)
         query.addBindValue(value);
@@ -445,7 +432,7 @@ void TestCrmCustomerQuery::total()
     const TLoginContext staff = Staff();
     const TCustomerQuery customers(*FDialect, staff);
     const auto sum = [this](const TSqlCondition& Query) {
-        QSqlQuery query(FServer.Db());
+        QSqlQuery query(FDatabase.Db());
         query.prepare(TCustomerQuery::Total(Query).Sql);
         for (const QVariant& value : Query.Values)
             query.addBindValue(value);
@@ -460,8 +447,8 @@ void TestCrmCustomerQuery::total()
     filter.Text = u"nobody"_s;
     QVERIFY(sum(*customers.Search(filter)).isNull());
 
-    const TLoginContext admin = Context(u"admin"_s, 99, QString());
-    QSqlQuery all(FServer.Db());
+    const TLoginContext admin = TCrmDemoDatabase::Context(u"admin"_s, 99, QString());
+    QSqlQuery all(FDatabase.Db());
     QVERIFY(all.exec(u"SELECT SUM(Moneys) FROM t_customer"_s) && all.next());
     QCOMPARE(sum(TCustomerQuery(*FDialect, admin).Base()).toInt(), all.value(0).toInt());
 }
