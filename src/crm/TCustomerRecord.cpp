@@ -97,20 +97,6 @@ bool IsBlank(const QVariant& Value)
     return Value.isNull() || Value.toString().trimmed().isEmpty();
 }
 
-// SQLite keeps date-times as text, the other engines as timestamps.
-QDateTime DateTimeOf(const QVariant& Value)
-{
-    if (Value.metaType().id() == QMetaType::QDateTime)
-        return Value.toDateTime();
-    if (Value.metaType().id() == QMetaType::QDate)
-        return Value.toDate().startOfDay();
-    const QString text = Value.toString().trimmed();
-    QDateTime dateTime = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!dateTime.isValid())
-        dateTime = QDateTime::fromString(text, Qt::ISODate);
-    return dateTime;
-}
-
 std::optional<int> NumberOf(const QVariant& Value)
 {
     bool ok = false;
@@ -140,7 +126,7 @@ QVariant Stored(TKind Kind, const QVariant& Value)
     case TKind::Flag:
         return Value.toBool() ? 1 : 0;
     case TKind::Date:
-        return DateTimeOf(Value);
+        return TCustomerRecord::StoredDateTime(Value);
     }
     return Value;
 }
@@ -158,7 +144,7 @@ QVariant Bound(const TSqlDialect& Dialect, TKind Kind, const QVariant& Value)
     case TKind::Flag:
         return Value.toBool() ? 1 : 0;
     case TKind::Date:
-        return Dialect.DateTimeValue(DateTimeOf(Value));
+        return Dialect.DateTimeValue(TCustomerRecord::StoredDateTime(Value));
     }
     return Value;
 }
@@ -177,7 +163,7 @@ std::optional<TCustomerRecord::TProblem> ColumnProblem(const TColumn& Column, co
             return TCustomerRecord::TProblem{Column.Name, QStringLiteral("%1必须是整数！").arg(label)};
         break;
     case TKind::Date:
-        if (!IsBlank(Value) && !DateTimeOf(Value).isValid())
+        if (!IsBlank(Value) && !TCustomerRecord::StoredDateTime(Value).isValid())
             return TCustomerRecord::TProblem{Column.Name, QStringLiteral("%1不是有效的日期！").arg(label)};
         break;
     case TKind::Flag:
@@ -228,6 +214,20 @@ std::optional<TCustomerRecord> TCustomerRecord::Load(TdmMain& Dm, int No, QStrin
     for (int i = 0; i < int(std::size(Columns)); ++i)
         record.FValues.insert(Columns[i].Name, Stored(Columns[i].Kind, query.value(i)));
     return record;
+}
+
+QDateTime TCustomerRecord::StoredDateTime(const QVariant& Value)
+{
+    // SQLite keeps date-times as text, the other engines as timestamps.
+    if (Value.metaType().id() == QMetaType::QDateTime)
+        return Value.toDateTime();
+    if (Value.metaType().id() == QMetaType::QDate)
+        return Value.toDate().startOfDay();
+    const QString text = Value.toString().trimmed();
+    QDateTime dateTime = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dateTime.isValid())
+        dateTime = QDateTime::fromString(text, Qt::ISODate);
+    return dateTime;
 }
 
 QString TCustomerRecord::DisplayName() const

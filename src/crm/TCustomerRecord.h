@@ -46,6 +46,9 @@ public:
     std::optional<int> No() const { return FNo; }
     QVariant Value(const QString& Column) const { return FValues.value(Column); }
     void SetValue(const QString& Column, const QVariant& Value) { FValues.insert(Column, Value); }
+    // A date-time column as read from any engine; invalid for NULL or no date.
+    static QDateTime StoredDateTime(const QVariant& Value);
+
     // The company's name for a company (Property not 0), else the person's.
     QString DisplayName() const;
 

@@ -11,3 +11,6 @@ kv_add_test(tst_crm_records LABEL integration SOURCES tst_crm_records.cpp
 add_test(NAME tst_crm_records_pg COMMAND tst_crm_records)
 set_tests_properties(tst_crm_records_pg PROPERTIES LABELS pg TIMEOUT 300
   ENVIRONMENT "KV_TEST_DB=pg;QT_QPA_PLATFORM=offscreen")
+
+kv_add_test(tst_crm_record_dialogs LABEL ui SOURCES tst_crm_record_dialogs.cpp
+  LIBS kv_crm_test_support kv_ui_test_support TIMEOUT 300)
