@@ -6,6 +6,7 @@
 #include "TServerTest.h"
 
 #include "TCustomerQuery.h"
+#include "TfrmLoginchart.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -32,6 +33,8 @@ private slots:
     void capitalBoundThatIsNoNumber_data();
     void capitalBoundThatIsNoNumber();
     void total();
+    void loginsPerDay_data();
+    void loginsPerDay();
 
 private:
     bool Insert(const QString& Table, const QStringList& Columns, const QVariantList& Values);
@@ -161,10 +164,9 @@ void TestCrmCustomerQuery::initTestCase()
     for (int i = 0; i < 2; ++i)
         QVERIFY(Insert(u"t_custtrace"_s, {u"CustNo"_s, u"tracedate"_s, u"tracecont"_s},
                        {first, Day(3, 2 + i), u"回访"_s}));
-    const QList<QVariantList> logins = {{u"c901"_s, Day(3, 20, 9)},
-                                        {u"c901"_s, Day(3, 22, 23, 30)},
-                                        {u"c902"_s, Day(3, 24)},
-                                        {u"c902"_s, Day(3, 24, 12)}};
+    const QList<QVariantList> logins = {{u"c901"_s, Day(3, 20, 9)}, {u"c901"_s, Day(3, 20, 18)},
+                                        {u"c903"_s, Day(3, 20, 8)}, {u"c901"_s, Day(3, 22, 23, 30)},
+                                        {u"c902"_s, Day(3, 24)},    {u"c902"_s, Day(3, 24, 12)}};
     for (const QVariantList& l : logins)
         QVERIFY(Insert(u"t_login_log"_s, {u"OperID"_s, u"UpLoginDate"_s}, l));
 }
@@ -243,7 +245,8 @@ void TestCrmCustomerQuery::search_data()
     QTest::newRow("上线日期: a day without logins")
         << dates(u"上线日期"_s, QDate(2023, 3, 21), QDate(2023, 3, 21)) << QStringList();
     QTest::newRow("上线日期: several logins, one row each")
-        << dates(u"上线日期"_s, QDate(2023, 3, 1), QDate(2023, 3, 31)) << QStringList{u"甲一"_s, u"甲二"_s};
+        << dates(u"上线日期"_s, QDate(2023, 3, 1), QDate(2023, 3, 31))
+        << QStringList{u"乙三"_s, u"甲一"_s, u"甲二"_s};
     QTest::newRow("VIP开始日期") << dates(u"VIP开始日期"_s, QDate(2023, 3, 1), QDate(2023, 3, 10))
                                  << QStringList{u"甲一"_s};
     QTest::newRow("VIP截止日期") << dates(u"VIP截止日期"_s, QDate(2024, 3, 1), QDate(2024, 3, 31))
@@ -451,6 +454,51 @@ void TestCrmCustomerQuery::total()
     QSqlQuery all(FDatabase.Db());
     QVERIFY(all.exec(u"SELECT SUM(Moneys) FROM t_customer"_s) && all.next());
     QCOMPARE(sum(TCustomerQuery(*FDialect, admin).Base()).toInt(), all.value(0).toInt());
+}
+
+using TDayCounts = QList<QPair<QDate, int>>;
+
+void TestCrmCustomerQuery::loginsPerDay_data()
+{
+    QTest::addColumn<int>("userType");
+    QTest::addColumn<QString>("operId");
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<QDate>("start");
+    QTest::addColumn<QDate>("end");
+    QTest::addColumn<TDayCounts>("expected");
+    const QDate first(2023, 3, 1);
+    const QDate last(2023, 3, 31);
+    const TDayCounts all = {{QDate(2023, 3, 20), 2}, {QDate(2023, 3, 22), 1}, {QDate(2023, 3, 24), 1}};
+    QTest::newRow("all customers, each account once a day")
+        << 3 << u"s901"_s << QString() << first << last << all;
+    QTest::newRow("the chosen owner's customers")
+        << 3 << u"s901"_s << u"s902"_s << first << last << TDayCounts{{QDate(2023, 3, 24), 1}};
+    QTest::newRow("an adviser's own customers only")
+        << 4 << u"a901"_s << QString() << first << last << TDayCounts();
+    QTest::newRow("an adviser choosing an owner")
+        << 4 << u"a901"_s << u"s901"_s << first << last
+        << TDayCounts{{QDate(2023, 3, 20), 1}, {QDate(2023, 3, 22), 1}};
+    QTest::newRow("staff see every department") << 3 << u"x901"_s << QString() << first << last << all;
+    QTest::newRow("one day, up to its end") << 99 << u"admin"_s << QString() << QDate(2023, 3, 22)
+                                            << QDate(2023, 3, 22) << TDayCounts{{QDate(2023, 3, 22), 1}};
+    QTest::newRow("a range without logins")
+        << 99 << u"admin"_s << QString() << QDate(2023, 3, 21) << QDate(2023, 3, 21) << TDayCounts();
+}
+
+void TestCrmCustomerQuery::loginsPerDay()
+{
+    QFETCH(int, userType);
+    QFETCH(QString, operId);
+    QFETCH(QString, owner);
+    QFETCH(QDate, start);
+    QFETCH(QDate, end);
+    QFETCH(TDayCounts, expected);
+    const TLoginContext context = TCrmDemoDatabase::Context(operId, userType, u"0009"_s);
+    QString error;
+    const std::optional<TDayCounts> days =
+        TfrmLoginchart::LoginsPerDay(FDatabase.Dm(), context, owner, start, end, &error);
+    QVERIFY2(days, qPrintable(error));
+    QCOMPARE(*days, expected);
 }
 
 QTEST_GUILESS_MAIN(TestCrmCustomerQuery)
