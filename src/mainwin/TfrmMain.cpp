@@ -13,6 +13,7 @@
 #include "TVrxAppClient.h"
 #include "TfrmAbout.h"
 #include "TfrmAdv.h"
+#include "TfrmCustomer.h"
 #include "TfrmInputNotice.h"
 #include "TfrmLogin.h"
 #include "TfrmPwdModify.h"
@@ -228,7 +229,10 @@ void TfrmMain::BuildMainMenu()
     QMenu* crm = bar->addMenu(QStringLiteral("CRM平台"));
     MenuRules::SetTag(crm->menuAction(), MenuRules::CrmMenuTag);
     AddTabItem(crm, QStringLiteral("客户直通车"), 27);
-    AddMenuItem(crm, QStringLiteral("客户管理"), 21, nullptr);
+    AddMenuItem(crm, QStringLiteral("客户管理"), 21, [this] {
+        if (EnsureCrm())
+            TfrmCustomer::ShowCustomerWindow(FDmMain);
+    });
     AddMenuItem(crm, QStringLiteral("专家管理"), 23, nullptr);
     AddTabItem(crm, QStringLiteral("导航管理"), 26);
 

@@ -13,6 +13,7 @@
 #include "TdmMain.h"
 #include "TfrmDisConnectUser.h"
 #include "TfrmLogin.h"
+#include "TfrmLoginLog.h"
 
 #include "TfrmHintNotice.h"
 #include <QApplication>
@@ -229,8 +230,11 @@ void TfrmMain::BuildContactMenu()
     mnViewHistory = menuImUser->addAction(QStringLiteral("查看聊天记录"));
     mnViewHistory->setEnabled(false); // the history viewer comes with the rooms
     mnbopername = menuImUser->addAction(QStringLiteral("所属财富顾问"), this, [this] { ShowAdviserInfo(); });
-    mnloginlog = menuImUser->addAction(QStringLiteral("查看上线记录"));
-    mnloginlog->setEnabled(false); // the login log comes with the customer window
+    mnloginlog = menuImUser->addAction(QStringLiteral("查看上线记录"), this, [this] {
+        const TMeInfo* contact = TContactTree::UserOf(TreeUserList->currentItem());
+        if (contact && EnsureCrm())
+            TfrmLoginLog::ShowLoginLog(FDmMain, contact->UserId, this);
+    });
 }
 
 void TfrmMain::PrepareContactMenu()

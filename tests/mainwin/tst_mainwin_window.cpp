@@ -15,6 +15,7 @@
 #include "TUserOptions.h"
 #include "TVrxAppClient.h"
 #include "TVrxClient.h"
+#include "TfrmCustomer.h"
 #include "TfrmHintNotice.h"
 
 #include <QApplication>
@@ -361,6 +362,29 @@ private slots:
         QCOMPARE(main.StatusPanel(3), identity);
         QVERIFY(main.StatusPanel(4).startsWith(QStringLiteral("等级：")));
         QVERIFY(main.windowTitle().endsWith(QStringLiteral("青禾远帆 砺锋一号 V1.5.0")));
+    }
+
+    void customerManagementOpensOneWindow()
+    {
+        TMessageBoxCatcher watcher;
+        TMainWindowFixture client(FServer);
+        QVERIFY(client.Login(QStringLiteral("kf01"), FPassword));
+        QAction* customers = client.Main().MenuAction(QStringLiteral("客户管理"));
+        QVERIFY(customers->isVisible() && customers->isEnabled());
+        customers->trigger();
+        auto windows = [] {
+            QList<TfrmCustomer*> found;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* window = qobject_cast<TfrmCustomer*>(widget); window && window->isVisible())
+                    found.append(window);
+            return found;
+        };
+        QTRY_COMPARE(windows().size(), 1);
+        QCOMPARE(windows().first()->windowTitle(), QStringLiteral("KestrovanTrade 客户管理"));
+        customers->trigger();
+        QCOMPARE(windows().size(), 1);
+        delete windows().first();
+        QVERIFY2(watcher.Boxes.isEmpty(), qPrintable(watcher.Lines().join(u'\n')));
     }
 
     void oneToOneMessagesReachTheTalkWindowAndTheArchive()
