@@ -168,7 +168,9 @@ CREATE TABLE IF NOT EXISTS t_login_log (
     DownLoginDate datetime,
     OnLineTimes int
 );
-CREATE INDEX IF NOT EXISTS ix_t_login_log_OperID ON t_login_log (OperID);
+-- One account's logins by time: the login log window and the search by login day.
+DROP INDEX IF EXISTS ix_t_login_log_OperID;
+CREATE INDEX IF NOT EXISTS ix_t_login_log_OperID_UpLoginDate ON t_login_log (OperID, UpLoginDate);
 
 CREATE TABLE IF NOT EXISTS T_ChatRoom (
     RoomID INTEGER PRIMARY KEY AUTOINCREMENT,

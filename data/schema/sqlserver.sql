@@ -200,8 +200,11 @@ CREATE TABLE t_login_log (
     DownLoginDate datetime,
     OnLineTimes int
 );
-IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_t_login_log_OperID' AND object_id = OBJECT_ID(N't_login_log'))
-    CREATE INDEX ix_t_login_log_OperID ON t_login_log (OperID);
+-- One account's logins by time: the login log window and the search by login day.
+IF EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_t_login_log_OperID' AND object_id = OBJECT_ID(N't_login_log'))
+    DROP INDEX ix_t_login_log_OperID ON t_login_log;
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_t_login_log_OperID_UpLoginDate' AND object_id = OBJECT_ID(N't_login_log'))
+    CREATE INDEX ix_t_login_log_OperID_UpLoginDate ON t_login_log (OperID, UpLoginDate);
 GO
 
 IF OBJECT_ID(N'T_ChatRoom', N'U') IS NULL
