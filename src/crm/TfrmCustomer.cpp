@@ -8,9 +8,12 @@
 #include "TLoginContext.h"
 #include "TVisibilityRule.h"
 #include "TdmMain.h"
+#include "TfrmCustAdd.h"
 #include "TfrmGoods.h"
 #include "TfrmLoginLog.h"
 #include "TfrmLoginchart.h"
+#include "TfrmTraceList.h"
+#include "TfrmUpdateCust.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -272,9 +275,8 @@ void TfrmCustomer::BuildSearchPanel(QWidget* Panel)
     connect(SpeedButton2, &QToolButton::clicked, this, &TfrmCustomer::ClearConditions);
     connect(SpeedButton1, &QToolButton::clicked, this, &TfrmCustomer::ChooseGoods);
     connect(RzBitBtn2, &QPushButton::clicked, this, &TfrmCustomer::ShowLoginChart);
-    // The record dialogs are wired once they exist.
-    btnAdd->setEnabled(false);
-    RzBitBtn3->setEnabled(false);
+    connect(btnAdd, &QPushButton::clicked, this, [this] { OpenRecord(std::nullopt, 0); });
+    connect(RzBitBtn3, &QPushButton::clicked, this, &TfrmCustomer::ShowTraceReport);
 }
 
 void TfrmCustomer::BuildGridMenu()
@@ -288,10 +290,10 @@ void TfrmCustomer::BuildGridMenu()
     const bool manages = TVisibilityRule::MayManageCustomers(LoginContext().CurUserType);
     N4->setVisible(manages);
     N2->setVisible(manages);
-    N3->setEnabled(false);
-    N4->setEnabled(false);
-    N1->setEnabled(false);
-
+    connect(N3, &QAction::triggered, this, [this] { OpenCurrentRecord(1); });
+    connect(N4, &QAction::triggered, this, &TfrmCustomer::ChangeOwner);
+    connect(N1, &QAction::triggered, this, [this] { OpenCurrentRecord(0); });
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { OpenCurrentRecord(0); });
     connect(N5, &QAction::triggered, this, &TfrmCustomer::ShowLoginLogOfCurrent);
     connect(N2, &QAction::triggered, this, &TfrmCustomer::DeleteSelected);
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -471,13 +473,58 @@ bool TfrmCustomer::DeleteCustomers(const QList<int>& Nos, QString* Error)
     return false;
 }
 
+int TfrmCustomer::CurrentRow() const
+{
+    return DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row()
+                                             : DBGrid1->SelectedRows().value(0, -1);
+}
+
 void TfrmCustomer::ShowLoginLogOfCurrent()
 {
     if (!HasSelection())
         return;
+    TfrmLoginLog::ShowLoginLog(FDm, FRows->Value(CurrentRow(), QStringLiteral("OperID")).toString(), this);
+}
+
+void TfrmCustomer::OpenCurrentRecord(int Page)
+{
+    if (!HasSelection())
+        return;
+    OpenRecord(FRows->Value(CurrentRow(), QStringLiteral("No")).toInt(), Page);
+}
+
+void TfrmCustomer::OpenRecord(std::optional<int> No, int Page)
+{
+    TfrmCustAdd record(FDm, No, Page, this);
+    const bool saved = record.exec() == QDialog::Accepted;
+    // Follow-ups are stored as they are made, so the list is read again even after 取消.
+    OpenCustomers(FCustomerSql);
     const int row =
-        DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : DBGrid1->SelectedRows().first();
-    TfrmLoginLog::ShowLoginLog(FDm, FRows->Value(row, QStringLiteral("OperID")).toString(), this);
+        FRows->RowOf(QStringLiteral("No"), saved && record.SavedNo() ? record.SavedNo() : No.value_or(0));
+    if (row >= 0)
+        DBGrid1->selectRow(row);
+}
+
+void TfrmCustomer::ChangeOwner()
+{
+    if (!HasSelection())
+        return;
+    QList<QPair<int, QString>> customers;
+    for (const int row : DBGrid1->SelectedRows()) {
+        const QString name = FRows->Value(row, QStringLiteral("CustName")).toString();
+        customers.append({FRows->Value(row, QStringLiteral("No")).toInt(),
+                          name.isEmpty() ? FRows->Value(row, QStringLiteral("Corp")).toString() : name});
+    }
+    TfrmUpdateCust dialog(FDm, customers, this);
+    if (dialog.exec() == QDialog::Accepted)
+        OpenCustomers(FCustomerSql);
+}
+
+void TfrmCustomer::ShowTraceReport()
+{
+    TfrmTraceList report(FDm, edBOperId->currentData().toString(), wwDBLookupCombo1->currentData().toString(),
+                         this);
+    report.exec();
 }
 
 void TfrmCustomer::ShowLoginChart()

@@ -52,6 +52,13 @@ private:
     void DeleteSelected();
     void ShowLoginLogOfCurrent();
     void ShowLoginChart();
+    void ShowTraceReport();
+    // 修改 (page 0) and 客户跟进 (page 1) of the current row.
+    void OpenCurrentRecord(int Page);
+    // The record dialog for No, or for a new record; the list is read again afterwards.
+    void OpenRecord(std::optional<int> No, int Page);
+    void ChangeOwner();
+    int CurrentRow() const;
 
     // Loads the rows of Query (in the list's order) and shows their count and
     // total; on failure the list is left empty and the error is shown.
