@@ -391,6 +391,12 @@ void TfrmCustomer::ChooseGoods()
 
 bool TfrmCustomer::OpenCustomers(const TSqlCondition& Query)
 {
+    // Other CRM windows close the shared connection when they close.
+    if (!FDm.EnsureCrmConnection(this)) {
+        FRows->Clear();
+        ShowCountAndTotal();
+        return false;
+    }
     QSqlQuery query(FDm.Database());
     query.setForwardOnly(true);
     const bool ok = Exec(query, {Query.Sql + TCustomerQuery::OrderClause(), Query.Values});
@@ -430,7 +436,7 @@ bool TfrmCustomer::HasSelection()
 
 void TfrmCustomer::DeleteSelected()
 {
-    if (!HasSelection())
+    if (!HasSelection() || !FDm.EnsureCrmConnection(this))
         return;
     const QList<int> rows = DBGrid1->SelectedRows();
     const QString question = QStringLiteral("您正在删除") + QString::number(rows.size()) +
@@ -495,12 +501,14 @@ void TfrmCustomer::OpenCurrentRecord(int Page)
 
 void TfrmCustomer::OpenRecord(std::optional<int> No, int Page)
 {
+    const int current = CurrentRow();
+    const QVariant shown = current >= 0 ? FRows->Value(current, QStringLiteral("No")) : QVariant();
     TfrmCustAdd record(FDm, No, Page, this);
-    const bool saved = record.exec() == QDialog::Accepted;
-    // Follow-ups are stored as they are made, so the list is read again even after 取消.
+    const bool saved = record.exec() == QDialog::Accepted && record.SavedNo() != 0;
+    // Follow-ups are stored as they are made, so the list is read again even after 取消; the saved
+    // customer, or else the one shown before, stays the current one.
     OpenCustomers(FCustomerSql);
-    const int row =
-        FRows->RowOf(QStringLiteral("No"), saved && record.SavedNo() ? record.SavedNo() : No.value_or(0));
+    const int row = FRows->RowOf(QStringLiteral("No"), saved ? QVariant(record.SavedNo()) : shown);
     if (row >= 0)
         DBGrid1->selectRow(row);
 }
@@ -529,6 +537,8 @@ void TfrmCustomer::ShowTraceReport()
 
 void TfrmCustomer::ShowLoginChart()
 {
+    if (!FDm.EnsureCrmConnection(this))
+        return;
     TfrmLoginchart chart(FDm, edBOperId->currentData().toString(), dpStart->date(), dpEnd->date(), this);
     chart.exec();
 }

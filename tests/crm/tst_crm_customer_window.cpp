@@ -8,9 +8,12 @@
 #include "TCrmRowsModel.h"
 #include "TCustomerGrid.h"
 #include "TCustomerRowDelegate.h"
+#include "TfrmCustAdd.h"
 #include "TfrmCustomer.h"
 #include "TfrmLoginLog.h"
 #include "TfrmLoginchart.h"
+#include "TfrmTraceList.h"
+#include "TfrmUpdateCust.h"
 
 #include <QChart>
 #include <QChartView>
@@ -25,6 +28,7 @@
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QValueAxis>
 #include <QtTest>
@@ -51,6 +55,7 @@ private slots:
     void searchFromThePanel();
     void clearKeepsGradeCapitalAndDepartment();
     void databaseErrorLeavesTheWindowUsable();
+    void menuOpensTheRecordDialogs();
     void rowColours_data();
     void rowColours();
     void loginLogOfAnAccount();
@@ -407,17 +412,67 @@ void TestCrmCustomerWindow::databaseErrorLeavesTheWindowUsable()
     TMessageBoxCatcher boxes;
     QVERIFY(Open(u"kf01"_s, 3, u"0001"_s));
     const QString count = Text(u"edRdCount"_s);
+    // Another CRM window closed the shared connection: the list connects again.
     FDatabase.Dm().Close();
     Click(u"RzBitBtn1"_s);
+    QCOMPARE(Text(u"edRdCount"_s), count);
+    QVERIFY(boxes.Boxes.isEmpty());
+
+    Exec(u"ALTER TABLE t_custtrace RENAME TO t_custtrace_away"_s);
+    Click(u"RzBitBtn1"_s);
+    Exec(u"ALTER TABLE t_custtrace_away RENAME TO t_custtrace"_s);
     QCOMPARE(boxes.Boxes.size(), 1);
     QCOMPARE(boxes.Single().Icon, QMessageBox::Critical);
-    QVERIFY(!boxes.Single().Text.isEmpty());
+    QVERIFY2(boxes.Single().Text.contains(u"t_custtrace"_s), qPrintable(boxes.Single().Text));
     QCOMPARE(Rows()->rowCount(), 0);
     QCOMPARE(Text(u"edRdCount"_s), u"0"_s);
+    QCOMPARE(Text(u"edMoneysTotal"_s), QString());
 
-    QVERIFY(FDatabase.Dm().Open());
     Click(u"RzBitBtn1"_s);
     QCOMPARE(Text(u"edRdCount"_s), count);
+    QCOMPARE(boxes.Boxes.size(), 1);
+}
+
+void TestCrmCustomerWindow::menuOpensTheRecordDialogs()
+{
+    TMessageBoxCatcher boxes;
+    QVERIFY(Open(u"kf01"_s, 3, u"0001"_s));
+    Grid()->clearSelection();
+    Trigger(u"N4"_s);
+    QCOMPARE(boxes.Lines(), QStringList{u"提示|请选择客户！"_s});
+
+    const int row = Rows()->RowOf(u"OperID"_s, u"kh02"_s);
+    ClickRow(row);
+    const auto pageOfNextRecord = [this](const std::function<void()>& Command) {
+        int page = -1;
+        OnNextModal<TfrmCustAdd>([&page](TfrmCustAdd* Record) {
+            QTabWidget* pages = Record->findChild<QTabWidget*>();
+            page = pages->isTabVisible(1) ? pages->currentIndex() : -2;
+            Record->reject();
+        });
+        Command();
+        return page;
+    };
+    QCOMPARE(pageOfNextRecord([this] { Trigger(u"N1"_s); }), 0);
+    QCOMPARE(pageOfNextRecord([this] { Trigger(u"N3"_s); }), 1);
+    QCOMPARE(pageOfNextRecord([this] { Click(u"btnAdd"_s); }), -2); // a new record has no follow-ups yet
+    // The list was read again and the customer is still the selected one.
+    QCOMPARE(Grid()->SelectedRows(), QList<int>{Rows()->RowOf(u"OperID"_s, u"kh02"_s)});
+
+    bool changing = false;
+    OnNextModal<TfrmUpdateCust>([&changing](TfrmUpdateCust* Dialog) {
+        changing = true;
+        Dialog->reject();
+    });
+    Trigger(u"N4"_s);
+    QVERIFY(changing);
+    bool report = false;
+    OnNextModal<TfrmTraceList>([&report](TfrmTraceList* Dialog) {
+        report = true;
+        Dialog->reject();
+    });
+    Click(u"RzBitBtn3"_s);
+    QVERIFY(report);
     QCOMPARE(boxes.Boxes.size(), 1);
 }
 
