@@ -1,6 +1,7 @@
 #include "TfrmCustomer.h"
 
 #include "CodedText.h"
+#include "DayPicker.h"
 #include "TCrmRowsModel.h"
 #include "TCustomerGrid.h"
 #include "TCustomerQuery.h"
@@ -92,15 +93,6 @@ QComboBox* ChoiceBox(const QString& Name, const QStringList& Items, const QStrin
     return box;
 }
 
-QDateEdit* DatePicker(const QString& Name, QWidget* Parent)
-{
-    auto* picker = new QDateEdit(QDate::currentDate(), Parent);
-    picker->setObjectName(Name);
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return picker;
-}
-
 template <typename T> T* Named(T* Widget, const QString& Name)
 {
     Widget->setObjectName(Name);
@@ -185,8 +177,8 @@ void TfrmCustomer::BuildSearchPanel(QWidget* Panel)
                             QStringLiteral("上线日期"), QStringLiteral("VIP开始日期"),
                             QStringLiteral("VIP截止日期"), QStringLiteral("上次登录日期")},
                            QString(), Panel);
-    dpStart = DatePicker(QStringLiteral("dpStart"), Panel);
-    dpEnd = DatePicker(QStringLiteral("dpEnd"), Panel);
+    dpStart = NewDayPicker(QStringLiteral("dpStart"), Panel);
+    dpEnd = NewDayPicker(QStringLiteral("dpEnd"), Panel);
     edCstate = ChoiceBox(QStringLiteral("edCstate"),
                          {QStringLiteral("开户"), QStringLiteral("理财"), QStringLiteral("VIP"),
                           QStringLiteral("重点"), QStringLiteral("现货商")},

@@ -1,5 +1,6 @@
 #include "TfrmLoginLog.h"
 
+#include "DayPicker.h"
 #include "TCrmRowsModel.h"
 #include "TdmMain.h"
 
@@ -27,21 +28,13 @@ QList<TCrmColumn> LogColumns()
             {QStringLiteral("DownLoginDate"), QStringLiteral("下线时间"), std::nullopt}};
 }
 
-QDateEdit* DatePicker(const QString& Name, QWidget* Parent)
-{
-    auto* picker = new QDateEdit(QDate::currentDate(), Parent);
-    picker->setObjectName(Name);
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return picker;
-}
-
 } // namespace
 
 TfrmLoginLog::TfrmLoginLog(TdmMain& Dm, const QString& Account, QWidget* Parent)
     : QDialog(Parent), vId(Account), FDm(Dm), FRows(new TCrmRowsModel(LogColumns(), this)),
-      dpStart(DatePicker(QStringLiteral("dpStart"), this)), dpEnd(DatePicker(QStringLiteral("dpEnd"), this)),
-      edtRdCount(new QLineEdit(this)), DBGrid1(new QTableView(this))
+      dpStart(NewDayPicker(QStringLiteral("dpStart"), this)),
+      dpEnd(NewDayPicker(QStringLiteral("dpEnd"), this)), edtRdCount(new QLineEdit(this)),
+      DBGrid1(new QTableView(this))
 {
     setWindowTitle(QStringLiteral("客户上下线日志"));
     resize(760, 480);

@@ -2,6 +2,7 @@
 // server's SQLite demo database: what each user type sees, sorting by title,
 // the anchored Shift range selection, deletion with follow-ups, search and
 // database errors from the panel, row colours.
+#include "OnNextModal.h"
 #include "TCrmDemoDatabase.h"
 #include "TMessageBoxCatcher.h"
 
@@ -76,7 +77,6 @@ private:
     void Exec(const QString& Sql);
     int Count(const QString& Sql);
     // Calls Handle with the next modal dialog of type T as soon as it is shown.
-    template <typename T> void OnNextModal(std::function<void(T*)> Handle);
 
     TCrmDemoDatabase FDatabase;
     QPointer<TfrmCustomer> FWindow;
@@ -144,19 +144,6 @@ int TestCrmCustomerWindow::Count(const QString& Sql)
 {
     QSqlQuery query(FDatabase.Db());
     return query.exec(Sql) && query.next() ? query.value(0).toInt() : -1;
-}
-
-template <typename T> void TestCrmCustomerWindow::OnNextModal(std::function<void(T*)> Handle)
-{
-    auto* poll = new QTimer(this);
-    connect(poll, &QTimer::timeout, this, [poll, Handle] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            Handle(dialog);
-        }
-    });
-    poll->start(10);
 }
 
 void TestCrmCustomerWindow::opensForEachUserType_data()
@@ -445,7 +432,7 @@ void TestCrmCustomerWindow::menuOpensTheRecordDialogs()
     ClickRow(row);
     const auto pageOfNextRecord = [this](const std::function<void()>& Command) {
         int page = -1;
-        OnNextModal<TfrmCustAdd>([&page](TfrmCustAdd* Record) {
+        OnNextModal<TfrmCustAdd>(this, [&page](TfrmCustAdd* Record) {
             QTabWidget* pages = Record->findChild<QTabWidget*>();
             page = pages->isTabVisible(1) ? pages->currentIndex() : -2;
             Record->reject();
@@ -460,14 +447,14 @@ void TestCrmCustomerWindow::menuOpensTheRecordDialogs()
     QCOMPARE(Grid()->SelectedRows(), QList<int>{Rows()->RowOf(u"OperID"_s, u"kh02"_s)});
 
     bool changing = false;
-    OnNextModal<TfrmUpdateCust>([&changing](TfrmUpdateCust* Dialog) {
+    OnNextModal<TfrmUpdateCust>(this, [&changing](TfrmUpdateCust* Dialog) {
         changing = true;
         Dialog->reject();
     });
     Trigger(u"N4"_s);
     QVERIFY(changing);
     bool report = false;
-    OnNextModal<TfrmTraceList>([&report](TfrmTraceList* Dialog) {
+    OnNextModal<TfrmTraceList>(this, [&report](TfrmTraceList* Dialog) {
         report = true;
         Dialog->reject();
     });
@@ -550,7 +537,7 @@ void TestCrmCustomerWindow::loginLogFromTheMenu()
 
     ClickRow(Rows()->RowOf(u"OperID"_s, u"kh02"_s));
     QString shown;
-    OnNextModal<TfrmLoginLog>([&shown](TfrmLoginLog* Log) {
+    OnNextModal<TfrmLoginLog>(this, [&shown](TfrmLoginLog* Log) {
         shown = Log->vId;
         Log->reject();
     });

@@ -1,6 +1,7 @@
 // The customer record dialogs driven through their widgets on a SQLite demo
 // database: a new record and an edited one, the follow-up page and its menu,
 // the owner change and the follow-up report.
+#include "OnNextModal.h"
 #include "TCrmDemoDatabase.h"
 #include "TMessageBoxCatcher.h"
 
@@ -49,7 +50,6 @@ private:
     int Count(const QString& Table);
     QRadioButton* Radio(QWidget* Dialog, const QString& Group, const QString& Text);
     // Runs Handle on the next modal dialog of type T the code under test opens.
-    template <typename T> void OnNextModal(std::function<void(T*)> Handle);
 
     TCrmDemoDatabase FDemo;
 };
@@ -86,19 +86,6 @@ QRadioButton* TestCrmRecordDialogs::Radio(QWidget* Dialog, const QString& Group,
         if (button->text() == Text)
             return button;
     return nullptr;
-}
-
-template <typename T> void TestCrmRecordDialogs::OnNextModal(std::function<void(T*)> Handle)
-{
-    auto* poll = new QTimer(this);
-    connect(poll, &QTimer::timeout, this, [poll, Handle] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            poll->deleteLater();
-            poll->stop();
-            Handle(dialog);
-        }
-    });
-    poll->start(10);
 }
 
 void TestCrmRecordDialogs::newRecordThroughTheWidgets()
@@ -247,7 +234,7 @@ void TestCrmRecordDialogs::followUpPageAndItsMenu()
     QVERIFY(!remove->isEnabled());
 
     // 新增 through the follow-up dialog; empty content is refused first.
-    OnNextModal<TfrmCustTrace>([](TfrmCustTrace* trace) {
+    OnNextModal<TfrmCustTrace>(this, [](TfrmCustTrace* trace) {
         QCOMPARE(trace->findChild<QDateEdit*>(u"dtTraceDate"_qs)->date(), QDate::currentDate());
         trace->findChild<QPushButton*>(u"btnConfirm"_qs)->click();
         trace->findChild<QPlainTextEdit*>(u"mmTraceCont"_qs)->setPlainText(u"电话沟通，约下周面谈"_qs);
@@ -261,7 +248,7 @@ void TestCrmRecordDialogs::followUpPageAndItsMenu()
     QCOMPARE(grid->model()->index(0, 1).data().toString(), u"电话沟通，约下周面谈"_qs);
 
     // 修改 keeps the day and changes the text.
-    OnNextModal<TfrmCustTrace>([](TfrmCustTrace* trace) {
+    OnNextModal<TfrmCustTrace>(this, [](TfrmCustTrace* trace) {
         auto* text = trace->findChild<QPlainTextEdit*>(u"mmTraceCont"_qs);
         QCOMPARE(text->toPlainText(), u"电话沟通，约下周面谈"_qs);
         text->setPlainText(u"面谈改到周五"_qs);
@@ -341,7 +328,7 @@ void TestCrmRecordDialogs::reportCountsAndShowsOneFollowUp()
     QVERIFY(QTest::qWaitForWindowExposed(&mine));
     const QString text = model->Value(0, u"tracecont"_qs).toString();
     QString shown;
-    OnNextModal<TfrmTraceDetail>([&shown](TfrmTraceDetail* detail) {
+    OnNextModal<TfrmTraceDetail>(this, [&shown](TfrmTraceDetail* detail) {
         shown = detail->findChild<QPlainTextEdit*>(u"mmTraceCont"_qs)->toPlainText();
         detail->accept();
     });
