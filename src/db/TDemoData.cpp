@@ -307,15 +307,14 @@ TRows SmsAllocations(const TDemoTime& t)
 }
 
 // Four weeks of the customers' logins, as many as their accounts count and ending at their last
-// login; kh03 and kh05 never logged in.
+// login; kh03 and kh05 never logged in. kh01's minutes add up to three hours online.
 TRows LoginLog(const TDemoTime& t)
 {
     // OperID, day, hour, minutes online
     const QList<std::tuple<QString, int, int, int>> logins = {
-        {u"kh01"_s, -27, 20, 95}, {u"kh01"_s, -22, 9, 150}, {u"kh01"_s, -16, 20, 40},
-        {u"kh01"_s, -11, 13, 75}, {u"kh01"_s, -6, 9, 180},  {u"kh01"_s, -4, 21, 30},
-        {u"kh01"_s, -2, 20, 60},  {u"kh01"_s, -1, 9, 120},  {u"kh02"_s, -17, 21, 25},
-        {u"kh02"_s, -3, 20, 50},  {u"kh04"_s, -2, 19, 45},  {u"gw01"_s, -1, 8, 540},
+        {u"kh01"_s, -27, 20, 15}, {u"kh01"_s, -22, 9, 20}, {u"kh01"_s, -16, 20, 10}, {u"kh01"_s, -11, 13, 25},
+        {u"kh01"_s, -6, 9, 20},   {u"kh01"_s, -4, 21, 10}, {u"kh01"_s, -2, 20, 30},  {u"kh01"_s, -1, 9, 50},
+        {u"kh02"_s, -17, 21, 25}, {u"kh02"_s, -3, 20, 50}, {u"kh04"_s, -2, 19, 45},  {u"gw01"_s, -1, 8, 540},
         {u"zj01"_s, -1, 9, 180}};
     TRows rows{u"t_login_log"_s, {u"OperID"_s, u"UpLoginDate"_s, u"DownLoginDate"_s, u"OnLineTimes"_s}, {}};
     for (const auto& [account, day, hour, minutes] : logins) {
