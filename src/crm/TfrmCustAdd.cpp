@@ -190,6 +190,8 @@ QWidget* TfrmCustAdd::AddRadios(const QString& Column, CodedText::TCode Code)
 {
     auto* box = new QWidget(this);
     box->setObjectName(QLatin1String("rg") + Column);
+    // A row of choices keeps its height when the group around it grows.
+    box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     auto* group = new QButtonGroup(box);
