@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <algorithm>
 #include <numeric>
@@ -47,10 +48,33 @@ void TCrmRowsModel::Load(QSqlQuery& Query)
 {
     beginResetModel();
     FRows.clear();
-    while (Query.next())
-        FRows.append(Query.record());
+    FFieldIndex.clear();
+    const QSqlRecord record = Query.record();
+    const int fields = record.count();
+    for (int field = fields - 1; field >= 0; --field) // the first of two equal names wins
+        FFieldIndex.insert(record.fieldName(field).toLower(), field);
+    FColumnField.clear();
+    for (const TCrmColumn& column : FColumns)
+        FColumnField.append(FieldIndex(column.Field));
+    while (Query.next()) {
+        QVector<QVariant> row(fields);
+        for (int field = 0; field < fields; ++field)
+            row[field] = Query.value(field);
+        FRows.append(std::move(row));
+    }
     endResetModel();
     ApplySort();
+}
+
+int TCrmRowsModel::FieldIndex(const QString& Field) const
+{
+    return FFieldIndex.value(Field.toLower(), -1);
+}
+
+const QVariant& TCrmRowsModel::At(int Row, int Field) const
+{
+    static const QVariant none;
+    return Field < 0 ? none : FRows.at(Row).at(Field);
 }
 
 void TCrmRowsModel::Clear()
@@ -75,7 +99,7 @@ QVariant TCrmRowsModel::data(const QModelIndex& Index, int Role) const
     if (!Index.isValid() || Index.row() >= FRows.size() || Index.column() >= FColumns.size())
         return QVariant();
     const TCrmColumn& column = FColumns.at(Index.column());
-    const QVariant value = FRows.at(Index.row()).value(column.Field);
+    const QVariant& value = At(Index.row(), FColumnField.value(Index.column(), -1));
     if (Role == Qt::EditRole)
         return value;
     if (Role != Qt::DisplayRole)
@@ -99,13 +123,14 @@ QVariant TCrmRowsModel::Value(int Row, const QString& Field) const
 {
     if (Row < 0 || Row >= FRows.size())
         return QVariant();
-    return FRows.at(Row).value(Field);
+    return At(Row, FieldIndex(Field));
 }
 
 int TCrmRowsModel::RowOf(const QString& Field, const QVariant& Value) const
 {
+    const int field = FieldIndex(Field);
     for (int row = 0; row < FRows.size(); ++row)
-        if (FRows.at(row).value(Field) == Value)
+        if (At(row, field) == Value)
             return row;
     return -1;
 }
@@ -128,19 +153,19 @@ void TCrmRowsModel::ApplySort()
 {
     if (FSortColumn < 0 || FRows.size() < 2)
         return;
-    const QString field = FColumns.at(FSortColumn).Field;
+    const int field = FieldIndex(FColumns.at(FSortColumn).Field);
     const bool descending = FSortText.endsWith(QLatin1String(" DESC"));
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
 
     QVector<int> order(FRows.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int Left, int Right) {
-        const QVariant left = FRows.at(Left).value(field);
-        const QVariant right = FRows.at(Right).value(field);
+        const QVariant& left = At(Left, field);
+        const QVariant& right = At(Right, field);
         return descending ? LessThan(right, left) : LessThan(left, right);
     });
 
-    QVector<QSqlRecord> sorted;
+    QVector<QVector<QVariant>> sorted;
     sorted.reserve(FRows.size());
     QVector<int> newRowOf(FRows.size());
     for (int row = 0; row < order.size(); ++row) {

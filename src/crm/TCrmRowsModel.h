@@ -3,8 +3,8 @@
 #include "TCrmColumn.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
-#include <QSqlRecord>
 #include <QVector>
 
 class QSqlQuery;
@@ -42,9 +42,16 @@ public:
 
 private:
     void ApplySort();
+    // The position of a result column in each row, or -1; names compare without regard to case.
+    int FieldIndex(const QString& Field) const;
+    const QVariant& At(int Row, int Field) const;
 
     QList<TCrmColumn> FColumns;
-    QVector<QSqlRecord> FRows;
+    // One value list per row and the result's column names once: a QSqlRecord per
+    // row would cost more than reading the rows.
+    QHash<QString, int> FFieldIndex;
+    QVector<int> FColumnField;
+    QVector<QVector<QVariant>> FRows;
     QString FSortText;
     int FSortColumn = -1;
 };
