@@ -67,6 +67,10 @@ TfrmLoginchart::TfrmLoginchart(TdmMain& Dm, const QString& OwnerID, const QDate&
     counts->setTitleText(QStringLiteral("数量"));
     counts->setLabelFormat(QStringLiteral("%d"));
     counts->setRange(0, highest + 1);
+    // Counts are whole numbers: ticks on whole steps, or "%d" labels would lie.
+    counts->setTickType(QValueAxis::TicksDynamic);
+    counts->setTickAnchor(0);
+    counts->setTickInterval(qMax(1, (highest + 1 + 9) / 10));
     FChart->addAxis(dates, Qt::AlignBottom);
     FChart->addAxis(counts, Qt::AlignLeft);
     for (QAbstractSeries* series : FChart->series()) {
