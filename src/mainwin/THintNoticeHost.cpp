@@ -5,6 +5,12 @@
 
 THintNoticeHost::THintNoticeHost(const TPathInfo& Paths, QObject* Parent) : QObject(Parent), FPaths(Paths) {}
 
+THintNoticeHost::~THintNoticeHost()
+{
+    for (const QPointer<TfrmHintNotice>& notice : std::as_const(FNotices))
+        delete notice.data();
+}
+
 void THintNoticeHost::ShowHintNotice(const QString& Title, const QString& Html)
 {
     const bool presence = MainNotices::IsPresenceTitle(Title);
@@ -24,6 +30,8 @@ void THintNoticeHost::SetCloseIntervals(int NormalMs, int PresenceMs)
 TfrmHintNotice* THintNoticeHost::NewNotice()
 {
     auto* notice = new TfrmHintNotice(FPaths); // releases itself when closed
+    FNotices.removeAll(nullptr);
+    FNotices.append(notice);
     // A pop-up may outlive its host.
     notice->SetOnJifenLink([host = QPointer<THintNoticeHost>(this)] {
         if (host && host->FOnJifenLink)

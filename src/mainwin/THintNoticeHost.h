@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -23,6 +24,8 @@ public:
 
     // Paths must outlive the host and its pop-ups.
     explicit THintNoticeHost(const TPathInfo& Paths, QObject* Parent = nullptr);
+    // Pop-ups still showing go with their host: they use its paths.
+    ~THintNoticeHost() override;
 
     // Html is shown as given: what came from the server must be sanitized first.
     void ShowHintNotice(const QString& Title, const QString& Html);
@@ -37,6 +40,7 @@ private:
     const TPathInfo& FPaths;
     QPointer<TfrmHintNotice> FCurrent;
     QPointer<TfrmHintNotice> FPresence;
+    QList<QPointer<TfrmHintNotice>> FNotices;
     std::function<void()> FOnJifenLink;
     int FNormalCloseMs = NormalCloseMs;
     int FPresenceCloseMs = PresenceCloseMs;
