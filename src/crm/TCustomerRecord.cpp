@@ -1,5 +1,6 @@
 #include "TCustomerRecord.h"
 
+#include "PrepareBound.h"
 #include "TLoginContext.h"
 #include "TVisibilityRule.h"
 #include "TdmMain.h"
@@ -172,15 +173,6 @@ std::optional<TCustomerRecord::TProblem> ColumnProblem(const TColumn& Column, co
     return std::nullopt;
 }
 
-bool Prepared(QSqlQuery& Query, const QString& Sql, const QVariantList& Values)
-{
-    if (!Query.prepare(Sql))
-        return false;
-    for (const QVariant& value : Values)
-        Query.addBindValue(value);
-    return true;
-}
-
 } // namespace
 
 TCustomerRecord TCustomerRecord::New(const TLoginContext& Context)
@@ -200,7 +192,8 @@ std::optional<TCustomerRecord> TCustomerRecord::Load(TdmMain& Dm, int No, QStrin
 {
     QSqlQuery query(Dm.Database());
     query.setForwardOnly(true);
-    if (!Prepared(query, QStringLiteral("SELECT %1 FROM t_customer WHERE No = ?").arg(NameList()), {No}) ||
+    if (!PrepareBound(query, QStringLiteral("SELECT %1 FROM t_customer WHERE No = ?").arg(NameList()),
+                      {No}) ||
         !query.exec()) {
         Failed(Error, QStringLiteral("读取客户资料失败："), query);
         return std::nullopt;
@@ -267,9 +260,9 @@ bool TCustomerRecord::Save(TdmMain& Dm, QString* Error)
     QSqlQuery query(Dm.Database());
     if (FNo) {
         values.append(*FNo);
-        if (!Prepared(query,
-                      QStringLiteral("UPDATE t_customer SET %1 WHERE No = ?").arg(assignments.join(u',')),
-                      values) ||
+        if (!PrepareBound(query,
+                          QStringLiteral("UPDATE t_customer SET %1 WHERE No = ?").arg(assignments.join(u',')),
+                          values) ||
             !query.exec())
             return Failed(Error, QStringLiteral("保存客户资料失败："), query);
         if (query.numRowsAffected() < 1) {
@@ -278,9 +271,10 @@ bool TCustomerRecord::Save(TdmMain& Dm, QString* Error)
         }
         return true;
     }
-    if (!Prepared(query,
-                  QStringLiteral("INSERT INTO t_customer (%1) VALUES (%2)").arg(NameList(), marks.join(u',')),
-                  values) ||
+    if (!PrepareBound(
+            query,
+            QStringLiteral("INSERT INTO t_customer (%1) VALUES (%2)").arg(NameList(), marks.join(u',')),
+            values) ||
         !query.exec())
         return Failed(Error, QStringLiteral("保存客户资料失败："), query);
     if (!query.exec(Dm.Dialect().LastInsertIdQuery(QStringLiteral("t_customer"))) || !query.next())
@@ -296,12 +290,12 @@ QList<TOperatorChoice> TCustomerRecord::UnusedAccounts(TdmMain& Dm, const TLogin
         return {};
     QSqlQuery query(Dm.Database());
     query.setForwardOnly(true);
-    if (!Prepared(query,
-                  QStringLiteral("SELECT o.OperID, o.OperName, o.DeptID FROM t_operator o "
-                                 "WHERE o.Type = 1 AND o.DeptID = ? AND NOT EXISTS "
-                                 "(SELECT 1 FROM t_customer c WHERE lower(c.OperID) = lower(o.OperID)) "
-                                 "ORDER BY o.DeptID, o.OperID"),
-                  {Context.CurDeptID}) ||
+    if (!PrepareBound(query,
+                      QStringLiteral("SELECT o.OperID, o.OperName, o.DeptID FROM t_operator o "
+                                     "WHERE o.Type = 1 AND o.DeptID = ? AND NOT EXISTS "
+                                     "(SELECT 1 FROM t_customer c WHERE lower(c.OperID) = lower(o.OperID)) "
+                                     "ORDER BY o.DeptID, o.OperID"),
+                      {Context.CurDeptID}) ||
         !query.exec()) {
         Failed(Error, QStringLiteral("读取客户账号失败："), query);
         return {};
@@ -315,10 +309,11 @@ QList<TOperatorChoice> TCustomerRecord::UnusedAccounts(TdmMain& Dm, const TLogin
 bool TCustomerRecord::SelectTraces(int CustNo, QSqlQuery& Query, QString* Error)
 {
     // No breaks ties of one day, so the later note stays on top.
-    if (!Prepared(Query,
-                  QStringLiteral("SELECT No, CustNo, tracedate, tracecont FROM t_custtrace WHERE CustNo = ? "
-                                 "ORDER BY tracedate DESC, No DESC"),
-                  {CustNo}) ||
+    if (!PrepareBound(
+            Query,
+            QStringLiteral("SELECT No, CustNo, tracedate, tracecont FROM t_custtrace WHERE CustNo = ? "
+                           "ORDER BY tracedate DESC, No DESC"),
+            {CustNo}) ||
         !Query.exec())
         return Failed(Error, QStringLiteral("读取跟进资料失败："), Query);
     return true;
@@ -346,10 +341,10 @@ bool TCustomerRecord::SaveTrace(TdmMain& Dm, const TTrace& Trace, QString* Error
     const QVariant date = Dm.Dialect().DateTimeValue(Trace.Date);
     const bool prepared =
         Trace.No
-            ? Prepared(query,
-                       QStringLiteral("UPDATE t_custtrace SET tracedate = ?, tracecont = ? WHERE No = ?"),
-                       {date, Trace.Text, *Trace.No})
-            : Prepared(
+            ? PrepareBound(query,
+                           QStringLiteral("UPDATE t_custtrace SET tracedate = ?, tracecont = ? WHERE No = ?"),
+                           {date, Trace.Text, *Trace.No})
+            : PrepareBound(
                   query,
                   QStringLiteral("INSERT INTO t_custtrace (CustNo, tracedate, tracecont) VALUES (?, ?, ?)"),
                   {Trace.CustNo, date, Trace.Text});
@@ -365,7 +360,8 @@ bool TCustomerRecord::SaveTrace(TdmMain& Dm, const TTrace& Trace, QString* Error
 bool TCustomerRecord::DeleteTrace(TdmMain& Dm, int TraceNo, QString* Error)
 {
     QSqlQuery query(Dm.Database());
-    if (!Prepared(query, QStringLiteral("DELETE FROM t_custtrace WHERE No = ?"), {TraceNo}) || !query.exec())
+    if (!PrepareBound(query, QStringLiteral("DELETE FROM t_custtrace WHERE No = ?"), {TraceNo}) ||
+        !query.exec())
         return Failed(Error, QStringLiteral("删除跟进资料失败："), query);
     return true;
 }
@@ -435,7 +431,7 @@ bool TCustomerRecord::SelectTraceReport(TdmMain& Dm, const TLoginContext& Contex
         values.append(DeptID.trimmed());
     }
     sql += QLatin1String(" ORDER BY a.tracedate DESC, custname ASC");
-    if (!Prepared(Query, sql, values) || !Query.exec())
+    if (!PrepareBound(Query, sql, values) || !Query.exec())
         return Failed(Error, QStringLiteral("读取跟进报告失败："), Query);
     return true;
 }

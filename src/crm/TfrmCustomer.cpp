@@ -2,6 +2,7 @@
 
 #include "CodedText.h"
 #include "DayPicker.h"
+#include "PrepareBound.h"
 #include "TCrmRowsModel.h"
 #include "TCustomerGrid.h"
 #include "TCustomerQuery.h"
@@ -101,11 +102,7 @@ template <typename T> T* Named(T* Widget, const QString& Name)
 
 bool Exec(QSqlQuery& Query, const TSqlCondition& Condition)
 {
-    if (!Query.prepare(Condition.Sql))
-        return false;
-    for (const QVariant& value : Condition.Values)
-        Query.addBindValue(value);
-    return Query.exec();
+    return PrepareBound(Query, Condition.Sql, Condition.Values) && Query.exec();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "TfrmLoginLog.h"
 
 #include "DayPicker.h"
+#include "PrepareBound.h"
 #include "TCrmRowsModel.h"
 #include "TdmMain.h"
 
@@ -96,10 +97,7 @@ void TfrmLoginLog::Load(bool PickedDaysOnly)
 
     QSqlQuery query(FDm.Database());
     query.setForwardOnly(true);
-    bool ok = query.prepare(sql);
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    ok = ok && query.exec();
+    const bool ok = PrepareBound(query, sql, values) && query.exec();
     if (ok)
         FRows->Load(query);
     else

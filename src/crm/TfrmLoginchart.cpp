@@ -1,5 +1,6 @@
 #include "TfrmLoginchart.h"
 
+#include "PrepareBound.h"
 #include "TLoginContext.h"
 #include "TdmMain.h"
 
@@ -108,14 +109,14 @@ TfrmLoginchart::LoginsPerDay(TdmMain& Dm, const TLoginContext& Context, const QS
     }
     QSqlQuery query(Dm.Database());
     query.setForwardOnly(true);
-    bool ok =
-        query.prepare(QStringLiteral("SELECT %1 AS uplogindate, COUNT(DISTINCT l.OperID) AS num "
-                                     "FROM t_login_log l WHERE l.UpLoginDate >= ? AND l.UpLoginDate < ? "
-                                     "AND l.OperID IN (%2) GROUP BY %1 ORDER BY 1")
-                          .arg(day, customers));
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    ok = ok && query.exec();
+    const bool ok =
+        PrepareBound(query,
+                     QStringLiteral("SELECT %1 AS uplogindate, COUNT(DISTINCT l.OperID) AS num "
+                                    "FROM t_login_log l WHERE l.UpLoginDate >= ? AND l.UpLoginDate < ? "
+                                    "AND l.OperID IN (%2) GROUP BY %1 ORDER BY 1")
+                         .arg(day, customers),
+                     values) &&
+        query.exec();
     if (!ok) {
         if (Error)
             *Error = query.lastError().text();
